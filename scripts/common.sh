@@ -1,0 +1,40 @@
+# Shared by run.sh and test.sh: install what is missing, configure and build.
+# Source it; it defines functions only.
+
+QUIRA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# quira_packages [test]: the package names of scripts/packages.txt, with the
+# test-only ones when asked.
+quira_packages() {
+    local want_test=${1:-}
+    awk -v t="$want_test" '!/^#/ && NF { if ($2 != "test" || t == "test") print $1 }' \
+        "$QUIRA_ROOT/scripts/packages.txt"
+}
+
+# quira_install_packages [test]: one apt-get install of the missing packages,
+# skipped when all are present.
+quira_install_packages() {
+    local missing=()
+    local pkg
+    while read -r pkg; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$pkg")
+    done < <(quira_packages "${1:-}")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq || return 1
+    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || return 1
+}
+
+# quira_build PRESET: configure once, then build incrementally.
+quira_build() {
+    local preset=$1
+    cd "$QUIRA_ROOT" || return 1
+    if [ ! -f "build/$preset/build.ninja" ]; then
+        cmake --preset "$preset" >/dev/null || return 1
+    fi
+    cmake --build --preset "$preset" -- -j"$(nproc)" || return 1
+}

@@ -1,0 +1,32 @@
+// quira: the player's window program.
+
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+
+#include "core/common/message_sink.h"
+#include "core/common/text_codec.h"
+#include "app/shell/message_box_sink.h"
+#include "app/shell/qt_dispatcher.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quira"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quira"));
+
+    quira::LegacyCodePage codePage;
+    if (quira::parseLegacyCodePage(qEnvironmentVariable("QUIRA_CODEPAGE"), &codePage)) {
+        quira::setDefaultLegacyCodePage(codePage);
+    }
+    quira::MessageBoxSink sink;
+    quira::ScopedMessageSink scopedSink(&sink);
+    quira::QtDispatcher dispatcher;
+
+    // The skinned main window replaces this placeholder.
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Quira"));
+    window.setCentralWidget(new QLabel(QStringLiteral("Quira"), &window));
+    window.resize(480, 320);
+    window.show();
+    return QApplication::exec();
+}
