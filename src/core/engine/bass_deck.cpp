@@ -462,7 +462,9 @@ void TBassDeck::MetaSync(const QByteArray* meta) {
 
 void TBassDeck::EndSync() {
     Stop();
-    raise(Notice::EndPlay);
+    // Queued behind what Stop queued, so the window hears of the stop and the
+    // freeing before the end.
+    notify(Notice::EndPlay, false);
 }
 
 void TBassDeck::SetPosSync() {

@@ -105,11 +105,18 @@ bool Channel::play(bool restart) {
     return true;
 }
 
-void Channel::pause() { m_playing = false; }
+void Channel::pause() {
+    // Freeze the position where the ear is now; the output thread drops what
+    // the device still holds and goes back there.
+    std::lock_guard lock(m_decodeMutex);
+    m_playing = false;
+    m_pauseFrame = m_heardFrame.load();
+}
 
 void Channel::stop() {
-    m_playing = false;
     std::lock_guard decodeLock(m_decodeMutex);
+    m_playing = false;
+    m_pauseFrame = -1;
     m_flushPending = true;
 }
 
@@ -270,17 +277,20 @@ void Channel::threadMain() {
                 // Drop it, and go back to where the ear is so a resume goes on
                 // from there.
                 wasPlaying = false;
-                const std::int64_t latency = m_output ? m_output->latencyFrames() : 0;
                 if (m_output) {
                     m_output->flush();
                 }
                 m_outLatency = 0;
                 std::lock_guard lock(m_decodeMutex);
-                const std::int64_t heard = std::max<std::int64_t>(m_decodeFrame - latency, 0);
-                if (!m_flushPending && heard != m_decodeFrame && m_decoder->seek(heard)) {
-                    m_decodeFrame = heard;
+                if (!m_flushPending && m_pauseFrame >= 0 && m_pauseFrame != m_decodeFrame &&
+                    m_decoder->seek(m_pauseFrame)) {
+                    m_decodeFrame = m_pauseFrame;
                 }
-                m_heardFrame = m_decodeFrame;
+                if (!m_flushPending && m_pauseFrame >= 0) {
+                    m_heardFrame = m_pauseFrame;
+                } else {
+                    m_heardFrame = m_decodeFrame;
+                }
             }
             std::unique_lock lock(m_stateMutex);
             m_stateCv.wait(lock, [this] { return m_playing.load() || m_quit.load(); });
@@ -327,7 +337,7 @@ void Channel::threadMain() {
         m_outLatency = latency;
         {
             std::lock_guard lock(m_decodeMutex);
-            if (!m_flushPending) {
+            if (!m_flushPending && m_playing.load()) {
                 m_heardFrame = std::max<std::int64_t>(m_decodeFrame - latency, 0);
             }
         }

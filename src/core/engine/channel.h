@@ -121,6 +121,7 @@ private:
     std::int64_t m_decodeFrame = 0;      // guarded by m_decodeMutex
     std::int64_t m_lengthFrames = -1;
     bool m_flushPending = false;         // guarded by m_decodeMutex
+    std::int64_t m_pauseFrame = -1;      // where pause() found the ear; guarded by m_decodeMutex
 
     std::atomic<std::int64_t> m_heardFrame{0};
     std::atomic<bool> m_playing{false};

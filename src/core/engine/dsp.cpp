@@ -49,6 +49,11 @@ int PeakEq::bandCount() const {
     return static_cast<int>(m_bands.size());
 }
 
+float PeakEq::bandGain(int band) const {
+    std::lock_guard lock(m_paramMutex);
+    return band >= 0 && band < static_cast<int>(m_bands.size()) ? m_bands[static_cast<std::size_t>(band)].gainDb : 0.0f;
+}
+
 void PeakEq::rebuild(int rate) {
     std::vector<Band> bands;
     {

@@ -30,6 +30,8 @@ public:
     // Sets (or adds, when band == bandCount()) one band. channel -1: all channels.
     void setBand(int band, float centerHz, float gainDb, float bandwidthOctaves, int channel = -1);
     int bandCount() const;
+    // The gain of one band in dB, 0 for a band that does not exist.
+    float bandGain(int band) const;
     // Filters interleaved frames in place.
     void process(float* samples, std::int64_t frames, int channels, int rate);
 
