@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -18,11 +19,39 @@
 namespace quira {
 namespace {
 
+// A null sink of this test's own, so tests that run at the same time do not
+// hear each other; new streams go there through PULSE_SINK.
+class PrivateSink {
+public:
+    PrivateSink() : m_name(QStringLiteral("quira_engine_%1").arg(QCoreApplication::applicationPid())) {
+        const auto r = test::runProcess(QStringLiteral("pactl"),
+                                        {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                         QStringLiteral("sink_name=") + m_name, QStringLiteral("norewinds=1")});
+        m_module = r.exitCode == 0 ? QString::fromUtf8(r.out).trimmed() : QString();
+        qputenv("PULSE_SINK", m_name.toUtf8());
+    }
+    ~PrivateSink() {
+        qunsetenv("PULSE_SINK");
+        if (!m_module.isEmpty()) {
+            test::runProcess(QStringLiteral("pactl"), {QStringLiteral("unload-module"), m_module});
+        }
+    }
+    bool ok() const { return !m_module.isEmpty(); }
+    QString monitor() const { return m_name + QStringLiteral(".monitor"); }
+
+private:
+    QString m_name;
+    QString m_module;
+};
+
 class Recorder {
 public:
-    Recorder() {
+    explicit Recorder(const QString& monitor) {
+        // Into a file: a pipe nobody reads while the engine plays would fill
+        // and stall the recording.
+        m_process.setStandardOutputFile(m_file.filePath(QStringLiteral("capture.raw")));
         m_process.start(QStringLiteral("parec"),
-                        {QStringLiteral("-d"), QStringLiteral("test.monitor"), QStringLiteral("--latency-msec=20"),
+                        {QStringLiteral("-d"), monitor, QStringLiteral("--latency-msec=20"),
                          QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
                          QStringLiteral("--channels=2")});
         m_process.waitForStarted(5000);
@@ -33,10 +62,11 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         m_process.terminate();
         m_process.waitForFinished(5000);
-        return test::parseRawS16Stereo(m_process.readAllStandardOutput());
+        return test::parseRawS16Stereo(test::readFileBytes(m_file.filePath(QStringLiteral("capture.raw"))));
     }
 
 private:
+    QTemporaryDir m_file;
     QProcess m_process;
 };
 
@@ -53,6 +83,8 @@ protected:
             GTEST_SKIP() << "needs the PulseAudio null sink of test.sh";
         }
         ASSERT_TRUE(m_dir.isValid());
+        m_sinkForTest = std::make_unique<PrivateSink>();
+        ASSERT_TRUE(m_sinkForTest->ok());
         m_deck = std::make_unique<TBassDeckFX>(m_dispatcher);
         ASSERT_TRUE(m_deck->initError().isEmpty()) << m_deck->initError().toStdString();
         ASSERT_FALSE(engine::deviceState().isNull);
@@ -62,7 +94,7 @@ protected:
 
     // Plays `path` to its end while recording; returns the sounding part.
     test::Pcm playAndRecord(const QString& path) {
-        Recorder recorder;
+        Recorder recorder(m_sinkForTest->monitor());
         m_ended = false;
         m_deck->Play(path);
         EXPECT_EQ(m_deck->Status(), 1);
@@ -96,7 +128,13 @@ protected:
         return {test::toneAmplitude(part(left), 44100, 1000), test::toneAmplitude(part(right), 44100, 1000)};
     }
 
+    void TearDown() override {
+        m_deck.reset();
+        m_sinkForTest.reset();
+    }
+
     QTemporaryDir m_dir;
+    std::unique_ptr<PrivateSink> m_sinkForTest;
     BlockingDispatcher m_dispatcher;
     RecordingMessageSink m_sink;
     ScopedMessageSink m_scopedSink{&m_sink};
