@@ -20,16 +20,18 @@ MarqueeMode MarqueeMotion::prepare(const MarqueeInput& in) {
         m_mode = MarqueeMode::Classic;
         return m_mode;
     }
-    // Endless: a text that fits stands still. The comparison uses the width as
-    // last measured, so a running line keeps running until the control grows
-    // wider than all three copies.
-    if (m_tw < in.width) {
+    // Endless: a text that fits stands still. A running line compares the
+    // width of all three copies instead, so it keeps running until the
+    // control grows wider than the whole band (no flicker between the modes
+    // while a window is resized).
+    const bool runningEndless = m_running && m_mode == MarqueeMode::Endless;
+    if ((runningEndless ? m_tw : in.textWidth) < in.width) {
         measure(in.width, in.textWidth);
         m_running = false;
         m_mode = MarqueeMode::Still;
         return m_mode;
     }
-    if (!m_running || m_mode != MarqueeMode::Endless) {
+    if (!runningEndless) {
         measure(in.width, 3 * std::max(in.copyWidth, 1));
     }
     m_running = true;
