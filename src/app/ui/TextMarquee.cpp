@@ -135,6 +135,7 @@ void TTextMarquee::mousePressEvent(QMouseEvent* event) {
         return;
     }
     bdown = true;
+    m_clickArmed = event->type() == QEvent::MouseButtonPress;
     mdown = static_cast<int>(std::floor(event->position().x())) - m_motion.xPos();
 }
 
@@ -147,9 +148,11 @@ void TTextMarquee::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TTextMarquee::mouseReleaseEvent(QMouseEvent* event) {
-    const bool clicked = bdown && event->button() == Qt::LeftButton &&
+    // The release that ends a double click is not a click of its own.
+    const bool clicked = bdown && m_clickArmed && event->button() == Qt::LeftButton &&
                          rect().contains(event->position().toPoint());
     bdown = false;
+    m_clickArmed = false;
     if (clicked) {
         emit OnClick();
     }

@@ -115,6 +115,7 @@ private:
     bool FTransparent = true;
     int mdown = 0;
     bool bdown = false;
+    bool m_clickArmed = false;
     int m_interval = 50;
     BgrColor m_color = 0x00F0F0F0;
     BgrColor m_fontColor = 0x00000000;

@@ -129,13 +129,20 @@ TEST(MediaTrackBar, PressOnTheHorizontalSlider) {
     }
 }
 
-TEST(MediaTrackBar, HalfPickerRoundsToEven) {
+TEST(MediaTrackBar, OddPickerHalfRoundsToEvenAndStaysInRange) {
     // Picker 41: half of it is 20.5, which rounds to 20, so x = 21 is already
     // one pixel into the travel (rounding up would still give Min).
     TMediaTrackBar bar;
     bar.setPickerWidth(41);
     sendMouse(bar, QEvent::MouseButtonPress, {21, 10});
     EXPECT_EQ(bar.Position(), 1);
+    // With the half rounded down, the last pixels before the right end would
+    // reach one pixel beyond the travel; the position still ends at Max.
+    for (const int x : {128, 129, 130}) {
+        sendMouse(bar, QEvent::MouseMove, {x, 10});
+        EXPECT_LE(bar.Position(), 100) << x;
+    }
+    EXPECT_EQ(bar.Position(), 100);
 }
 
 TEST(MediaTrackBar, PressOnTheVerticalBandSlider) {

@@ -180,6 +180,13 @@ TEST(TextMarquee, DraggingHoldsTheTextAndMovementResumesFromThere) {
 
     sendMouse(line.marquee, QEvent::MouseMove, {10, 8});
     EXPECT_EQ(line.marquee.XPos(), start - 32) << "no drag without a held button";
+
+    QSignalSpy doubles(&line.marquee, &TTextMarquee::OnDblClick);
+    sendMouse(line.marquee, QEvent::MouseButtonDblClick, {60, 8});
+    sendMouse(line.marquee, QEvent::MouseButtonRelease, {60, 8});
+    EXPECT_EQ(doubles.count(), 1);
+    EXPECT_EQ(clicks.count(), 1) << "the release after a double click is no second click";
+
     sendMouse(line.marquee, QEvent::MouseButtonPress, {50, 8}, Qt::RightButton);
     sendMouse(line.marquee, QEvent::MouseMove, {10, 8});
     EXPECT_EQ(line.marquee.XPos(), start - 32) << "only the left button drags";
