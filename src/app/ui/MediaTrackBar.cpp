@@ -144,7 +144,9 @@ void TMediaTrackBar::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-void TMediaTrackBar::mouseReleaseEvent(QMouseEvent* /*event*/) { sDown = false; }
+void TMediaTrackBar::mouseReleaseEvent(QMouseEvent* /*event*/) {
+    sDown = false;
+}
 
 void TMediaTrackBar::swapHoverColors() {
     std::swap(FColorPicker, FColorHover);

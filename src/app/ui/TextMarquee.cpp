@@ -205,22 +205,22 @@ void TTextMarquee::paintEvent(QPaintEvent* /*event*/) {
     painter.setFont(font());
     painter.setPen(colorFromBgr(m_fontColor));
     switch (m_motion.mode()) {
-    case MarqueeMode::Still:
-        painter.drawText(FMarginLeft, baseline, FText);
-        break;
-    case MarqueeMode::Classic:
-        painter.drawText(m_motion.xPos() + FMarginLeft, baseline, FText);
-        break;
-    case MarqueeMode::Endless: {
-        // Three copies, each at a whole multiple of the period: the band
-        // repeats exactly, whatever the font's kerning does inside a copy.
-        const QString piece = FText + FTextSpace;
-        const int copy = m_motion.copyWidth();
-        for (int k = 0; k < 3; ++k) {
-            painter.drawText(m_motion.xPos() - copy + k * copy, baseline, piece);
+        case MarqueeMode::Still:
+            painter.drawText(FMarginLeft, baseline, FText);
+            break;
+        case MarqueeMode::Classic:
+            painter.drawText(m_motion.xPos() + FMarginLeft, baseline, FText);
+            break;
+        case MarqueeMode::Endless: {
+            // Three copies, each at a whole multiple of the period: the band
+            // repeats exactly, whatever the font's kerning does inside a copy.
+            const QString piece = FText + FTextSpace;
+            const int copy = m_motion.copyWidth();
+            for (int k = 0; k < 3; ++k) {
+                painter.drawText(m_motion.xPos() - copy + k * copy, baseline, piece);
+            }
+            break;
         }
-        break;
-    }
     }
 
     drawOutlinedRect(painter, area, Fpen, Qt::NoBrush);

@@ -42,7 +42,8 @@ int trackBarPickerStart(const TrackBarGeometry& g, int position) {
     const int travel = g.length() - std::max(0, g.pickerWidth);
     const std::int64_t along = std::clamp<std::int64_t>(
         static_cast<std::int64_t>(position) - g.min, 0, static_cast<std::int64_t>(g.max) - g.min);
-    return static_cast<int>(roundHalfEvenDiv(along * travel, static_cast<std::int64_t>(g.max) - g.min));
+    return static_cast<int>(
+        roundHalfEvenDiv(along * travel, static_cast<std::int64_t>(g.max) - g.min));
 }
 
 }  // namespace quira

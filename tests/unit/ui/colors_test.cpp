@@ -36,7 +36,9 @@ TEST(Colors, BgrValuesBecomeRgb) {
     }
 }
 
-TEST(Colors, NoneIsTransparent) { EXPECT_EQ(colorFromBgr(kBgrNone).alpha(), 0); }
+TEST(Colors, NoneIsTransparent) {
+    EXPECT_EQ(colorFromBgr(kBgrNone).alpha(), 0);
+}
 
 TEST(Colors, RoundTripThroughQColor) {
     for (const BgrColor v : {0x00000000, 0x00FFFFFF, 0x0000BCFF, 0x00123456, 0x00F8CD95}) {

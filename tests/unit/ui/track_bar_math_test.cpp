@@ -16,9 +16,9 @@ TEST(TrackBarMath, RoundsHalvesToEven) {
         std::int64_t num, den, expected;
     };
     const Case cases[] = {
-        {5, 2, 2},  {7, 2, 4},   {3, 2, 2},   {1, 2, 0},  {-1, 2, 0}, {-3, 2, -2},
-        {-5, 2, -2}, {1, 3, 0},  {2, 3, 1},   {-2, 3, -1}, {1200, 79, 15},
-        {30 * 79, 2 * 30, 40},  // 39.5
+        {5, 2, 2},  {7, 2, 4},   {3, 2, 2},      {1, 2, 0},
+        {-1, 2, 0}, {-3, 2, -2}, {-5, 2, -2},    {1, 3, 0},
+        {2, 3, 1},  {-2, 3, -1}, {1200, 79, 15}, {30 * 79, 2 * 30, 40},  // 39.5
         {0, 7, 0},
     };
     for (const Case& c : cases) {
@@ -39,9 +39,9 @@ TEST(TrackBarMath, PickerStartFollowsPositionWithinTheTrack) {
         int position, expected;
     };
     const Case cases[] = {
-        {0, 0}, {100, 110}, {50, 55}, {5, 6},  // 5.5 rounds to 6
-        {15, 16},                            // 16.5 rounds to 16
-        {-40, 0}, {400, 110},                // outside the range stays on the track
+        {0, 0},   {100, 110}, {50, 55}, {5, 6},  // 5.5 rounds to 6
+        {15, 16},                                // 16.5 rounds to 16
+        {-40, 0}, {400, 110},                    // outside the range stays on the track
     };
     for (const Case& c : cases) {
         EXPECT_EQ(trackBarPickerStart(g, c.position), c.expected) << c.position;

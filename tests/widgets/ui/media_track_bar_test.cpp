@@ -24,7 +24,9 @@ constexpr QRgb kPicker = qRgb(0xFF, 0xBC, 0x00);
 constexpr QRgb kHover = qRgb(0xF4, 0xFF, 0x00);
 constexpr QRgb kBlack = qRgb(0, 0, 0);
 
-QRgb pixel(const QImage& image, int x, int y) { return image.pixelColor(x, y).rgb() | 0xFF000000u; }
+QRgb pixel(const QImage& image, int x, int y) {
+    return image.pixelColor(x, y).rgb() | 0xFF000000u;
+}
 
 // The position slider of the face: 150 x 20, picker 30, 0..100.
 void makePositionSlider(TMediaTrackBar& bar) {
@@ -71,8 +73,8 @@ TEST(MediaTrackBar, PositionWritesAreClampedAndReportOnlyWhenAsked) {
         int events;
     };
     const Case cases[] = {
-        {250, false, 100, 0}, {-7, false, 0, 0},  {42, false, 42, 0},
-        {250, true, 100, 1},  {42, true, 42, 1},  {0, true, 0, 1},  // reported even unchanged
+        {250, false, 100, 0}, {-7, false, 0, 0}, {42, false, 42, 0},
+        {250, true, 100, 1},  {42, true, 42, 1}, {0, true, 0, 1},  // reported even unchanged
     };
     for (const Case& c : cases) {
         TMediaTrackBar bar;
@@ -110,11 +112,11 @@ struct PressCase {
 
 TEST(MediaTrackBar, PressOnTheHorizontalSlider) {
     const PressCase cases[] = {
-        {3, 0},    {15, 0},    {16, 1},    // c = 15: the picker's centre follows the pointer
+        {3, 0},   {15, 0},    {16, 1},     // c = 15: the picker's centre follows the pointer
         {18, 2},                           // 2.5 rounds to the even 2
         {24, 8},                           // 7.5 rounds to the even 8
-        {75, 50},  {135, 100}, {149, 100}, // within 15 pixels of the right end: Max
-        {-20, 0},  {400, 100},             // dragged beyond the ends
+        {75, 50}, {135, 100}, {149, 100},  // within 15 pixels of the right end: Max
+        {-20, 0}, {400, 100},              // dragged beyond the ends
     };
     for (const PressCase& c : cases) {
         TMediaTrackBar bar;
@@ -147,10 +149,10 @@ TEST(MediaTrackBar, OddPickerHalfRoundsToEvenAndStaysInRange) {
 
 TEST(MediaTrackBar, PressOnTheVerticalBandSlider) {
     const PressCase cases[] = {
-        {54, 0},     // p = 55, a = 40: -15 + round(30 * 40 / 79)
-        {0, 15},     {108, -15}, {94, -15},  // up is larger; the picker's half at each end
-        {80, -10},   // a = 14: 5.3 rounds to 5
-        {200, -15},  {-30, 15},  // beyond the ends while dragging
+        {54, 0},                            // p = 55, a = 40: -15 + round(30 * 40 / 79)
+        {0, 15},    {108, -15}, {94, -15},  // up is larger; the picker's half at each end
+        {80, -10},                          // a = 14: 5.3 rounds to 5
+        {200, -15}, {-30, 15},              // beyond the ends while dragging
     };
     for (const PressCase& c : cases) {
         TMediaTrackBar bar;

@@ -54,7 +54,9 @@ void sendLeave(QWidget& widget) {
     QApplication::sendEvent(&widget, &event);
 }
 
-QImage paintedImage(QWidget& widget) { return widget.grab().toImage(); }
+QImage paintedImage(QWidget& widget) {
+    return widget.grab().toImage();
+}
 
 QImage paintedImage(QWidget& widget, qreal devicePixelRatio) {
     const QSize size = widget.size() * devicePixelRatio;
