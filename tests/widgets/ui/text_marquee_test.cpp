@@ -224,6 +224,22 @@ TEST(TextMarquee, TimerRunsOnlyWhileTheTextMoves) {
     EXPECT_EQ(line.marquee.Mode(), MarqueeMode::Still);
 }
 
+TEST(TextMarquee, OutlineStaysCrispAtDevicePixelRatioTwo) {
+    Line line(true);
+    line.marquee.setText(kShort);
+    line.marquee.setActive(true);
+    line.marquee.setPen(QPen(Qt::black));
+    const QImage image = test::paintedImage(line.marquee, 2.0);
+    ASSERT_EQ(image.width(), 320);
+    for (const int y : {10, 16, 22}) {
+        EXPECT_EQ(image.pixelColor(0, y), QColor(Qt::black)) << y;
+        EXPECT_EQ(image.pixelColor(1, y), QColor(Qt::black)) << y;
+        EXPECT_EQ(image.pixelColor(2, y), QColor(Qt::white)) << y;
+        EXPECT_EQ(image.pixelColor(318, y), QColor(Qt::black)) << y;
+        EXPECT_EQ(image.pixelColor(317, y), QColor(Qt::white)) << y;
+    }
+}
+
 TEST(TextMarquee, NewTextRestartsFromTheRightEdge) {
     Line line(true);
     line.marquee.setText(kLong);
