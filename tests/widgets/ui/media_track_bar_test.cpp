@@ -4,6 +4,7 @@
 // colour under the pointer, crisply at device pixel ratio 2.
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,27 @@ TEST(MediaTrackBar, DragReportsEveryMoveUntilTheRelease) {
     sendMouse(bar, QEvent::MouseMove, {120, 10});
     EXPECT_EQ(spy.count(), 4);
     EXPECT_EQ(bar.Position(), 38);
+}
+
+TEST(MediaTrackBar, DragThroughTheWindowSystemFollowsThePointerBeyondTheControl) {
+    // The same drag as a user makes it, through the platform's event queue:
+    // the pointer leaves the band at the top and the slider keeps following.
+    QWidget window;
+    window.resize(60, 200);
+    TMediaTrackBar band(&window);
+    makeBandSlider(band);
+    band.move(20, 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy spy(&band, &TMediaTrackBar::OnChange2);
+    QTest::mousePress(&band, Qt::LeftButton, Qt::NoModifier, QPoint(4, 54));
+    EXPECT_EQ(band.Position(), 0);
+    QTest::mouseMove(&band, QPoint(4, 20));
+    QTest::mouseMove(&band, QPoint(4, -30));
+    EXPECT_EQ(band.Position(), 15);
+    QTest::mouseRelease(&band, Qt::LeftButton, Qt::NoModifier, QPoint(4, -30));
+    EXPECT_FALSE(band.Dragging());
+    EXPECT_EQ(spy.count(), 3);
 }
 
 TEST(MediaTrackBar, DoubleClickPressesAndReports) {
