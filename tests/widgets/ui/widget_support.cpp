@@ -7,32 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
-
 namespace quira::test {
-
-namespace {
-
-// One QApplication for the whole binary, made before the first test and
-// destroyed after the last one.
-class QtApplicationEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        static int argc = 1;
-        static char name[] = "quira_widgets_ui";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-[[maybe_unused]] ::testing::Environment* const kEnvironment =
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
-}  // namespace
 
 void sendMouse(QWidget& widget, QEvent::Type type, QPoint pos, Qt::MouseButton button) {
     const Qt::MouseButtons held =
