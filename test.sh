@@ -28,3 +28,10 @@ quira_start_dbus
 
 cd "$QUIRA_ROOT"
 ctest --preset test -j"$(nproc)" "$@"
+
+# The core's unit tests once more under a locale with a decimal comma and
+# other month names, where number and date formatting slips show up.
+if quira_make_locale de_DE.UTF-8; then
+    echo "Unit tests again under LC_ALL=de_DE.UTF-8:"
+    LC_ALL=de_DE.UTF-8 ctest --preset test -j"$(nproc)" -L unit "$@"
+fi

@@ -13,6 +13,9 @@ if(QUIRA_SANITIZE)
   set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_compile_options(quira_options INTERFACE ${_san})
   target_link_options(quira_options INTERFACE ${_san})
+  target_sources(quira_options INTERFACE ${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp)
+  target_compile_definitions(quira_options INTERFACE
+    QUIRA_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/sanitizers.supp")
 endif()
 
 # Sanitizer flags must reach plain C plug-ins too, or ASan complains about the

@@ -36,5 +36,9 @@ quira_build() {
     if [ ! -f "build/$preset/build.ninja" ]; then
         cmake --preset "$preset" >/dev/null || return 1
     fi
+    # Sources are globbed; when a merge brings new Q_OBJECT headers into an
+    # existing tree, the moc step can miss them. Make it look again (cheap:
+    # it only regenerates what changed).
+    find "build/$preset" -path '*_autogen/timestamp' -delete 2>/dev/null || true
     cmake --build --preset "$preset" -- -j"$(nproc)" || return 1
 }

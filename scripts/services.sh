@@ -42,3 +42,16 @@ quira_stop_services() {
     done
     QUIRA_SERVICE_PIDS=()
 }
+
+# quira_make_locale NAME: compiles a locale into the private folder (no system
+# change) and points LOCPATH at it.
+quira_make_locale() {
+    local name=$1 lang=${1%%.*}
+    export LOCPATH="$QUIRA_TEST_TMP/locale"
+    mkdir -p "$LOCPATH"
+    localedef -i "$lang" -f UTF-8 "$LOCPATH/$name" >/dev/null 2>&1 || {
+        echo "could not build the $name locale; skipping the run under it" >&2
+        unset LOCPATH
+        return 1
+    }
+}
