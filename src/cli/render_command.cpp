@@ -1,6 +1,7 @@
 // quira-cli render: the playing chain (decode, equalizer, balance) written to
 // a WAV file as fast as the machine allows, for checks and benchmarks.
 
+#include <QFile>
 #include <QSaveFile>
 
 #include <vector>
@@ -52,14 +53,20 @@ int runRender(const QStringList& args) {
     }
     channel->setPan(static_cast<float>(options.balance) / 100.0f);
 
-    QSaveFile out(outPath);
-    if (!out.open(QIODevice::WriteOnly)) {
+    // "-": the WAV stream goes to standard output with open sizes, for pipes
+    // (lame, the benchmarks); otherwise the file is written atomically.
+    const bool toStdout = outPath == u"-";
+    QSaveFile saveFile(outPath);
+    QFile stdoutFile;
+    QFileDevice& out = toStdout ? static_cast<QFileDevice&>(stdoutFile) : saveFile;
+    const bool opened = toStdout ? stdoutFile.open(stdout, QIODevice::WriteOnly) : saveFile.open(QIODevice::WriteOnly);
+    if (!opened) {
         cli::printError(outPath + QStringLiteral(": ") + out.errorString());
         return 1;
     }
     const int channels = channel->channels();
     const bool channelFloat = channel->isFloat();
-    out.write(engine::wavHeader(channel->rate(), channels, channelFloat, 0));
+    out.write(engine::wavHeader(channel->rate(), channels, channelFloat, toStdout ? 0xFFFFFFFFu : 0u));
     constexpr std::int64_t kBlock = 4096;
     std::vector<float> block(static_cast<std::size_t>(kBlock * channels));
     std::vector<std::int16_t> pcm(block.size());
@@ -89,10 +96,13 @@ int runRender(const QStringList& args) {
             dataBytes += static_cast<std::uint64_t>(samples) * 2;
         }
     }
+    if (toStdout) {
+        return stdoutFile.flush() && stdoutFile.error() == QFileDevice::NoError ? 0 : 1;
+    }
     const std::uint32_t size32 = dataBytes > 0xFFFFFFFFull - 36 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(dataBytes);
-    out.seek(0);
-    out.write(engine::wavHeader(channel->rate(), channels, channelFloat, size32));
-    if (!out.commit()) {
+    saveFile.seek(0);
+    saveFile.write(engine::wavHeader(channel->rate(), channels, channelFloat, size32));
+    if (!saveFile.commit()) {
         cli::printError(outPath + QStringLiteral(": ") + out.errorString());
         return 1;
     }
@@ -103,5 +113,5 @@ int runRender(const QStringList& args) {
 
 QUIRA_CLI_COMMAND(render, "render",
                   "render [--eq PRESET|--bands G1,..,G10] [--balance -100..100] [--no-float] [--seconds N]\n"
-                  "       ITEM OUT.wav",
+                  "       ITEM OUT.wav|-",
                   runRender);

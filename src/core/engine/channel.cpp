@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 #include "core/engine/audio_layer.h"
 
@@ -11,6 +13,17 @@ namespace {
 std::atomic<std::uint32_t> g_nextHandle{1};
 
 constexpr std::int64_t kBlockFrames = 1024;
+
+// For the start-up benchmark: QUIRA_TRACE_FIRST_AUDIO=1 prints the wall-clock
+// time at which the first audio went to the device.
+void traceFirstAudio() {
+    static const bool enabled = qEnvironmentVariableIsSet("QUIRA_TRACE_FIRST_AUDIO");
+    if (enabled) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::fprintf(stderr, "first-audio %lld%09ld\n", static_cast<long long>(now.tv_sec), now.tv_nsec);
+    }
+}
 constexpr std::int64_t kRingFrames = 32768;  // longer than the output buffer plus one FFT window
 
 }  // namespace
@@ -332,6 +345,10 @@ void Channel::threadMain() {
         } else {
             floatToS16(block.data(), pcm16.data(), got * ch);
             ok = m_output->write(pcm16.data(), got);
+        }
+        if (!m_firstWriteTraced) {
+            m_firstWriteTraced = true;
+            traceFirstAudio();
         }
         const std::int64_t latency = m_output->latencyFrames();
         m_outLatency = latency;

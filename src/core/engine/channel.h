@@ -131,6 +131,7 @@ private:
     std::mutex m_stateMutex;
     std::condition_variable m_stateCv;
     std::unique_ptr<OutputStream> m_output;  // created by play(), then the thread's
+    bool m_firstWriteTraced = false;         // output thread only
     std::thread m_thread;
 
     mutable std::mutex m_syncMutex;

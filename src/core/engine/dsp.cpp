@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <numbers>
 
 namespace quira::engine {
@@ -68,6 +69,8 @@ void PeakEq::rebuild(int rate) {
         if (m_live[i].c.identity) {
             m_live[i].z1.fill(0);
             m_live[i].z2.fill(0);
+            m_live[i].y1.fill(0);
+            m_live[i].y2.fill(0);
         }
     }
     m_liveRate = rate;
@@ -80,31 +83,171 @@ void PeakEq::process(float* samples, std::int64_t frames, int channels, int rate
         rebuild(rate);
     }
     channels = std::min(channels, kMaxChannels);
+    // Gather the bands that do something, then run them all sample by sample:
+    // the bands and the channels are independent chains the processor can
+    // overlap, where one pass per band would wait on each sample's result.
+    constexpr int kMaxActive = 64;
+    struct Active {
+        BiquadCoefficients c;
+        Live* live;
+        int channel;
+    };
+    std::array<Active, kMaxActive> active{};
+    int count = 0;
     for (Live& band : m_live) {
-        if (band.c.identity) {
+        if (!band.c.identity && count < kMaxActive) {
+            active[static_cast<std::size_t>(count++)] = {band.c, &band, band.channel};
+        }
+    }
+    if (count == 0) {
+        return;
+    }
+    bool allChannels = true;
+    for (int k = 0; k < count; ++k) {
+        allChannels = allChannels && active[static_cast<std::size_t>(k)].channel < 0;
+    }
+    if (channels == 2 && allChannels) {
+        processStereo(samples, frames);
+        return;
+    }
+    for (int ch = 0; ch < channels; ++ch) {
+        // Direct form I: x1 x2 y1 y2 per band; the feed-forward part does not
+        // wait on the previous output, so the chain is one multiply-add long.
+        std::array<float, kMaxActive> x1{}, x2{}, y1{}, y2{};
+        std::array<bool, kMaxActive> use{};
+        int used = 0;
+        for (int k = 0; k < count; ++k) {
+            const Active& a = active[static_cast<std::size_t>(k)];
+            use[static_cast<std::size_t>(k)] = a.channel < 0 || a.channel == ch;
+            used += use[static_cast<std::size_t>(k)] ? 1 : 0;
+            x1[static_cast<std::size_t>(k)] = a.live->z1[static_cast<std::size_t>(ch)];
+            x2[static_cast<std::size_t>(k)] = a.live->z2[static_cast<std::size_t>(ch)];
+            y1[static_cast<std::size_t>(k)] = a.live->y1[static_cast<std::size_t>(ch)];
+            y2[static_cast<std::size_t>(k)] = a.live->y2[static_cast<std::size_t>(ch)];
+        }
+        if (used == 0) {
             continue;
         }
-        const BiquadCoefficients c = band.c;
-        for (int ch = 0; ch < channels; ++ch) {
-            if (band.channel >= 0 && band.channel != ch) {
-                continue;
+        float* p = samples + ch;
+        for (std::int64_t i = 0; i < frames; ++i, p += channels) {
+            float x = *p;
+            for (int k = 0; k < count; ++k) {
+                const auto u = static_cast<std::size_t>(k);
+                if (!use[u]) {
+                    continue;
+                }
+                const BiquadCoefficients& c = active[u].c;
+                const float y = c.b0 * x + c.b1 * x1[u] + c.b2 * x2[u] - c.a2 * y2[u] - c.a1 * y1[u];
+                x2[u] = x1[u];
+                x1[u] = x;
+                y2[u] = y1[u];
+                y1[u] = y;
+                x = y;
             }
-            float z1 = band.z1[static_cast<std::size_t>(ch)];
-            float z2 = band.z2[static_cast<std::size_t>(ch)];
-            float* p = samples + ch;
-            for (std::int64_t i = 0; i < frames; ++i, p += channels) {
-                const float x = *p;
-                const float y = c.b0 * x + z1;
-                z1 = c.b1 * x - c.a1 * y + z2;
-                z2 = c.b2 * x - c.a2 * y;
-                *p = y;
-            }
-            // Flush denormals that a long silence would otherwise leave behind.
-            if (std::fabs(z1) < 1e-20f) z1 = 0;
-            if (std::fabs(z2) < 1e-20f) z2 = 0;
-            band.z1[static_cast<std::size_t>(ch)] = z1;
-            band.z2[static_cast<std::size_t>(ch)] = z2;
+            *p = x;
         }
+        for (int k = 0; k < count; ++k) {
+            const auto u = static_cast<std::size_t>(k);
+            Live* live = active[u].live;
+            // Flush denormals that a long silence would otherwise leave behind.
+            auto flush = [](float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; };
+            live->z1[static_cast<std::size_t>(ch)] = flush(x1[u]);
+            live->z2[static_cast<std::size_t>(ch)] = flush(x2[u]);
+            live->y1[static_cast<std::size_t>(ch)] = flush(y1[u]);
+            live->y2[static_cast<std::size_t>(ch)] = flush(y2[u]);
+        }
+    }
+}
+
+namespace {
+
+using V2 = float __attribute__((vector_size(8)));
+using V4 = float __attribute__((vector_size(16)));
+
+float flushDenormal(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
+
+}  // namespace
+
+void PeakEq::processStereo(float* samples, std::int64_t frames) {
+    // Both sides ride in the lanes of one vector, and two bands run at once,
+    // the second one sample behind the first: the cost of a band is the
+    // short feedback chain of its filter, so pairing halves it.
+    std::array<Live*, 64> bands{};
+    int count = 0;
+    for (Live& band : m_live) {
+        if (!band.c.identity && count < 64) {
+            bands[static_cast<std::size_t>(count++)] = &band;
+        }
+    }
+    int k = 0;
+    for (; k + 1 < count && frames > 0; k += 2) {
+        Live& a = *bands[static_cast<std::size_t>(k)];
+        Live& b = *bands[static_cast<std::size_t>(k + 1)];
+        const V4 b0 = {a.c.b0, a.c.b0, b.c.b0, b.c.b0}, b1 = {a.c.b1, a.c.b1, b.c.b1, b.c.b1};
+        const V4 b2 = {a.c.b2, a.c.b2, b.c.b2, b.c.b2}, a1 = {a.c.a1, a.c.a1, b.c.a1, b.c.a1};
+        const V4 a2 = {a.c.a2, a.c.a2, b.c.a2, b.c.a2};
+        V4 x1 = {a.z1[0], a.z1[1], b.z1[0], b.z1[1]}, x2 = {a.z2[0], a.z2[1], b.z2[0], b.z2[1]};
+        V4 y1 = {a.y1[0], a.y1[1], b.y1[0], b.y1[1]}, y2 = {a.y2[0], a.y2[1], b.y2[0], b.y2[1]};
+        // First frame: band a alone; band b's lanes take a's previous output
+        // on the next step.
+        float* p = samples;
+        V4 x = {p[0], p[1], 0, 0};
+        V4 y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        // Band b has not run: keep its state as it was.
+        x2 = V4{x1[0], x1[1], x2[2], x2[3]};
+        x1 = V4{x[0], x[1], x1[2], x1[3]};
+        y2 = V4{y1[0], y1[1], y2[2], y2[3]};
+        y1 = V4{y[0], y[1], y1[2], y1[3]};
+        for (std::int64_t i = 1; i < frames; ++i) {
+            V2 next;
+            std::memcpy(&next, p + 2, sizeof next);
+            const V2 low = __builtin_shufflevector(y, y, 0, 1);
+            const V4 in = __builtin_shufflevector(next, low, 0, 1, 2, 3);
+            y = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            x2 = x1;
+            x1 = in;
+            y2 = y1;
+            y1 = y;
+            const V2 high = __builtin_shufflevector(y, y, 2, 3);
+            std::memcpy(p, &high, sizeof high);
+            p += 2;
+        }
+        // Last frame: band b alone.
+        const V4 in = {0, 0, y[0], y[1]};
+        const V4 last = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+        p[0] = last[2];
+        p[1] = last[3];
+        a.z1 = {flushDenormal(x1[0]), flushDenormal(x1[1])};
+        a.z2 = {flushDenormal(x2[0]), flushDenormal(x2[1])};
+        a.y1 = {flushDenormal(y1[0]), flushDenormal(y1[1])};
+        a.y2 = {flushDenormal(y2[0]), flushDenormal(y2[1])};
+        b.z1 = {flushDenormal(in[2]), flushDenormal(in[3])};
+        b.z2 = {flushDenormal(x1[2]), flushDenormal(x1[3])};
+        b.y1 = {flushDenormal(last[2]), flushDenormal(last[3])};
+        b.y2 = {flushDenormal(y1[2]), flushDenormal(y1[3])};
+    }
+    for (; k < count; ++k) {
+        Live& band = *bands[static_cast<std::size_t>(k)];
+        const BiquadCoefficients c = band.c;
+        const V2 b0 = {c.b0, c.b0}, b1 = {c.b1, c.b1}, b2 = {c.b2, c.b2};
+        const V2 a1 = {c.a1, c.a1}, a2 = {c.a2, c.a2};
+        V2 x1 = {band.z1[0], band.z1[1]}, x2 = {band.z2[0], band.z2[1]};
+        V2 y1 = {band.y1[0], band.y1[1]}, y2 = {band.y2[0], band.y2[1]};
+        float* p = samples;
+        for (std::int64_t i = 0; i < frames; ++i, p += 2) {
+            const V2 x = {p[0], p[1]};
+            const V2 y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            p[0] = y[0];
+            p[1] = y[1];
+        }
+        band.z1 = {flushDenormal(x1[0]), flushDenormal(x1[1])};
+        band.z2 = {flushDenormal(x2[0]), flushDenormal(x2[1])};
+        band.y1 = {flushDenormal(y1[0]), flushDenormal(y1[1])};
+        band.y2 = {flushDenormal(y2[0]), flushDenormal(y2[1])};
     }
 }
 

@@ -45,11 +45,14 @@ private:
     struct Live {
         BiquadCoefficients c;
         int channel = -1;
-        // Transposed direct form II state per channel.
+        // Direct form I state per channel: the last two inputs and outputs.
         std::array<float, kMaxChannels> z1{};
         std::array<float, kMaxChannels> z2{};
+        std::array<float, kMaxChannels> y1{};
+        std::array<float, kMaxChannels> y2{};
     };
     void rebuild(int rate);
+    void processStereo(float* samples, std::int64_t frames);
 
     mutable std::mutex m_paramMutex;
     std::vector<Band> m_bands;  // guarded by m_paramMutex

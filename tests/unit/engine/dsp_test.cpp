@@ -121,3 +121,49 @@ TEST(Levels, PeakPerSideInSixteenBitWords) {
 
 }  // namespace
 }  // namespace quira::engine
+
+namespace quira::engine {
+namespace {
+
+TEST(PeakEq, StereoBlocksMatchTheOneChannelPath) {
+    // Three bands (one pair, one alone), different signals per side, and the
+    // stereo buffer cut into uneven blocks: the fast stereo path must give
+    // what the plain path gives for each side alone.
+    auto configure = [](PeakEq& eq) {
+        eq.setBand(0, 125, 6, 0.7f);
+        eq.setBand(1, 1000, -9, 0.7f);
+        eq.setBand(2, 4000, 12, 1.0f);
+    };
+    const std::vector<float> left = sineFrames(300, 0.3, 0.2, 44100, 1);
+    const std::vector<float> right = sineFrames(3000, 0.2, 0.2, 44100, 1);
+    std::vector<float> stereo(left.size() * 2);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        stereo[2 * i] = left[i] + right[i] * 0.5f;
+        stereo[2 * i + 1] = right[i];
+    }
+    std::vector<float> monoL(left.size()), monoR(left.size());
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        monoL[i] = stereo[2 * i];
+        monoR[i] = stereo[2 * i + 1];
+    }
+    PeakEq eqStereo, eqL, eqR;
+    configure(eqStereo);
+    configure(eqL);
+    configure(eqR);
+    std::int64_t done = 0;
+    const auto total = static_cast<std::int64_t>(left.size());
+    for (const std::int64_t block : {1, 2, 1000, 4097, 1 << 20}) {
+        const std::int64_t n = std::min(block, total - done);
+        eqStereo.process(stereo.data() + 2 * done, n, 2, 44100);
+        done += n;
+    }
+    eqL.process(monoL.data(), total, 1, 44100);
+    eqR.process(monoR.data(), total, 1, 44100);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        ASSERT_NEAR(stereo[2 * i], monoL[i], 1e-5f) << i;
+        ASSERT_NEAR(stereo[2 * i + 1], monoR[i], 1e-5f) << i;
+    }
+}
+
+}  // namespace
+}  // namespace quira::engine
