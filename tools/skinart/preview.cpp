@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/ui/skin_apply.h"
+#include "core/ui/skin_button.h"
 #include "skinart.h"
 
 namespace quira::skinart {
@@ -169,25 +170,17 @@ void drawMainFace(QPainter& p, const SkinState& s, QPointF o) {
     const SkinLayout& l = s.layout;
     const SkinPictures& pics = s.pictures;
     p.drawImage(o, pics.image(SkinPictureId::Fon));
-    struct Button {
-        const SkinPlace& place;
-        SkinPictureId id;
-    };
-    const Button buttons[] = {
-        {l.forward, SkinPictureId::Forward},     {l.playPause, SkinPictureId::PlayPause},
-        {l.back, SkinPictureId::Back},           {l.pauseBtn, SkinPictureId::PauseBtn},
-        {l.stopBtn, SkinPictureId::StopBtn},     {l.replay, SkinPictureId::Replay},
-        {l.random, SkinPictureId::Random},       {l.menu, SkinPictureId::Menu},
-        {l.searchBtn, SkinPictureId::SearchBtn}, {l.addBtn, SkinPictureId::AddBtn},
-        {l.delBtn, SkinPictureId::DelBtn},       {l.someBtn, SkinPictureId::SomeBtn},
-        {l.sortBtn, SkinPictureId::SortBtn},     {l.playListBtn, SkinPictureId::PlayListBtn},
-        {l.minimizeBtn, SkinPictureId::MinimizeBtn}, {l.fixBtn, SkinPictureId::FixBtn},
-        {l.closeBtn, SkinPictureId::CloseBtn},   {l.soundOffing, SkinPictureId::SoundOffing},
-        {l.plBtn, SkinPictureId::PLBtn},         {l.eqBtn, SkinPictureId::EQBtn},
-        {l.statusImg, SkinPictureId::StatusPlay},
-    };
-    for (const Button& b : buttons) {
-        drawPicture(p, b.place, pics, b.id, o);
+    for (std::size_t i = 0; i < kSkinPictureCount; ++i) {
+        const auto id = static_cast<SkinPictureId>(i);
+        const bool compact = id == SkinPictureId::MinimizeLeftBtn ||
+                             id == SkinPictureId::MinimizePlayBtn ||
+                             id == SkinPictureId::MinimizeRightBtn ||
+                             id == SkinPictureId::MiniSoundOff;
+        const SkinPlace* place = skinPictureSection(l, id);
+        // The status picture shows the playing state only.
+        if (place && !compact && id != SkinPictureId::StatusPause && id != SkinPictureId::StatusStop) {
+            drawPicture(p, *place, pics, id, o);
+        }
     }
     // The repeat toggle as it looks while on.
     if (shown(l.replay.visible)) {
@@ -233,10 +226,10 @@ void drawCompactFace(QPainter& p, const SkinState& s, QPointF o) {
     const SkinLayout& l = s.layout;
     const SkinPictures& pics = s.pictures;
     p.drawImage(o, pics.image(SkinPictureId::MiniFon));
-    drawPicture(p, l.minimizeLeftBtn, pics, SkinPictureId::MinimizeLeftBtn, o);
-    drawPicture(p, l.minimizePlayBtn, pics, SkinPictureId::MinimizePlayBtn, o);
-    drawPicture(p, l.minimizeRightBtn, pics, SkinPictureId::MinimizeRightBtn, o);
-    drawPicture(p, l.minimizeSoundOff, pics, SkinPictureId::MiniSoundOff, o);
+    for (const SkinPictureId id : {SkinPictureId::MinimizeLeftBtn, SkinPictureId::MinimizePlayBtn,
+                                   SkinPictureId::MinimizeRightBtn, SkinPictureId::MiniSoundOff}) {
+        drawPicture(p, *skinPictureSection(l, id), pics, id, o);
+    }
     if (shown(l.minimizeImage.visible)) {
         QPainterPath path;
         path.addRoundedRect(boxRect(l.minimizeImage, o), 5, 5);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/skin_apply.h"
+#include "core/ui/skin_button.h"
 #include "support/test_support.h"
 
 namespace quira {
@@ -109,28 +110,22 @@ TEST(ShippedSkinsTest, ElementsLieInsideTheirWindows) {
         const auto placeOf = [&](const SkinPlace& p, SkinPictureId id) {
             return QRect(QPoint(p.left.value_or(-1), p.top.value_or(-1)), state.pictures.image(id).size());
         };
+        // Every picture with a place: the compact window's buttons on its own
+        // background, the others on the face.
+        for (std::size_t i = 0; i < kSkinPictureCount; ++i) {
+            const auto id = static_cast<SkinPictureId>(i);
+            const SkinPlace* place = skinPictureSection(l, id);
+            if (!place) {
+                continue;
+            }
+            const bool onCompactWindow =
+                id == SkinPictureId::MinimizeLeftBtn || id == SkinPictureId::MinimizePlayBtn ||
+                id == SkinPictureId::MinimizeRightBtn || id == SkinPictureId::MiniSoundOff;
+            const QRect rect = placeOf(*place, id);
+            EXPECT_TRUE((onCompactWindow ? compact : face).contains(rect))
+                << skinPictureFileName(id, SkinPictureState::Normal).toStdString();
+        }
         const std::vector<std::pair<const char*, QRect>> onFace = {
-            {"Forward", placeOf(l.forward, SkinPictureId::Forward)},
-            {"PlayPause", placeOf(l.playPause, SkinPictureId::PlayPause)},
-            {"Back", placeOf(l.back, SkinPictureId::Back)},
-            {"PauseBtn", placeOf(l.pauseBtn, SkinPictureId::PauseBtn)},
-            {"StopBtn", placeOf(l.stopBtn, SkinPictureId::StopBtn)},
-            {"Replay", placeOf(l.replay, SkinPictureId::Replay)},
-            {"Random", placeOf(l.random, SkinPictureId::Random)},
-            {"Menu", placeOf(l.menu, SkinPictureId::Menu)},
-            {"SearchBtn", placeOf(l.searchBtn, SkinPictureId::SearchBtn)},
-            {"AddBtn", placeOf(l.addBtn, SkinPictureId::AddBtn)},
-            {"DelBtn", placeOf(l.delBtn, SkinPictureId::DelBtn)},
-            {"SomeBtn", placeOf(l.someBtn, SkinPictureId::SomeBtn)},
-            {"SortBtn", placeOf(l.sortBtn, SkinPictureId::SortBtn)},
-            {"PlayListBtn", placeOf(l.playListBtn, SkinPictureId::PlayListBtn)},
-            {"MinimizeBtn", placeOf(l.minimizeBtn, SkinPictureId::MinimizeBtn)},
-            {"FixBtn", placeOf(l.fixBtn, SkinPictureId::FixBtn)},
-            {"CloseBtn", placeOf(l.closeBtn, SkinPictureId::CloseBtn)},
-            {"SoundOffing", placeOf(l.soundOffing, SkinPictureId::SoundOffing)},
-            {"PLBtn", placeOf(l.plBtn, SkinPictureId::PLBtn)},
-            {"EQBtn", placeOf(l.eqBtn, SkinPictureId::EQBtn)},
-            {"StatusImg", placeOf(l.statusImg, SkinPictureId::StatusPlay)},
             {"AlbumPic", boxOf(l.albumPic)},
             {"Spectrum", boxOf(l.spectrum)},
             {"SFXVis", boxOf(l.sfxVis)},
@@ -161,10 +156,6 @@ TEST(ShippedSkinsTest, ElementsLieInsideTheirWindows) {
         EXPECT_GE(*l.panel.top, *l.plBtn.offen);
 
         const std::vector<std::pair<const char*, QRect>> onCompact = {
-            {"MinimizeLeftBtn", placeOf(l.minimizeLeftBtn, SkinPictureId::MinimizeLeftBtn)},
-            {"MinimizePlayBtn", placeOf(l.minimizePlayBtn, SkinPictureId::MinimizePlayBtn)},
-            {"MinimizeRightBtn", placeOf(l.minimizeRightBtn, SkinPictureId::MinimizeRightBtn)},
-            {"MinimizeSoundOff", placeOf(l.minimizeSoundOff, SkinPictureId::MiniSoundOff)},
             {"MinimizeImage", boxOf(l.minimizeImage)},
             {"MinMarque", boxOf(l.minMarque)},
             {"MinVolume", boxOf(l.minVolume)},
