@@ -112,6 +112,17 @@ IniDocument SkinLayout::toDocument() const {
     return doc;
 }
 
+SkinSliderLook skinBalanceLook(const SkinLayout& layout) {
+    SkinSliderLook look;
+    look.color = layout.balance.color;
+    look.colorFill = layout.balance.colorFill;
+    look.colorHover = layout.balance.colorHover;
+    look.colorPicker = layout.balance.colorPicker;
+    look.pickerOffset = layout.position.pickerOffset;
+    look.pickerWidth = layout.position.pickerWidth;
+    return look;
+}
+
 void SkinLayout::applyOnto(SkinLayout& current) const {
     sections([&](QStringView, auto section) {
         const auto& from = this->*section;

@@ -378,6 +378,11 @@ struct SkinLayout {
     static void sections(V&& v);
 };
 
+// The face balance slider's look as a window applies it: its own four
+// colours with the picker offset and width of `Position`; its radii and pens
+// stay absent (not skinned).
+SkinSliderLook skinBalanceLook(const SkinLayout& layout);
+
 template <class V>
 void SkinLayout::sections(V&& v) {
     v(u"Other", &SkinLayout::other);

@@ -156,6 +156,18 @@ TEST(SkinLayoutTest, GarbageAppliesWhatParses) {
     EXPECT_EQ(current, fromNoise);
 }
 
+TEST(SkinLayoutTest, BalanceTakesItsPickerFromPosition) {
+    const SkinLayout l = parse(
+        "[Position]\r\nPickerOffset=4\r\nPickerWidth=12\r\nBorderRadius=6\r\nColorFill=1\r\n"
+        "[Balance]\r\nColorFill=5\r\nPickerWidth=30\r\nBorderRadius=9\r\n");
+    const SkinSliderLook look = skinBalanceLook(l);
+    EXPECT_EQ(look.pickerOffset, 4);
+    EXPECT_EQ(look.pickerWidth, 12);
+    EXPECT_EQ(look.colorFill, 5);
+    EXPECT_EQ(look.borderRadius, std::nullopt);
+    EXPECT_EQ(look.penBorder1, std::nullopt);
+}
+
 TEST(SkinLayoutTest, WritesBackWhatItRead) {
     const SkinLayout l = parse(
         "[Other]\r\nSkin=Ivory\r\nFon=-5\r\n[Panel]\r\nOrient=Down\r\nHeight=178\r\n"
