@@ -26,6 +26,8 @@ struct AddonFormat {
 struct AddonInfo {
     QString fileName;  // "bassflac.so"
     std::vector<AddonFormat> formats;
+    QString name;               // the add-on's own name, "FLAC decoder"
+    QStringList contentTypes;   // "audio/aac", ... for network streams
 };
 
 class AddonRegistry {
@@ -37,10 +39,31 @@ public:
     virtual std::vector<AddonInfo> loaded() const = 0;
     // Asks each loaded add-on in load order whose masks match the source's name
     // (or that accept its content type, for network streams) to open it.
+    // On success the decoder owns the source (`source` is then empty); on
+    // failure the caller keeps it, rewound to the start when it can seek.
     virtual std::unique_ptr<Decoder> open(std::unique_ptr<ByteSource>& source) = 0;
+    // Why the last load() refused its file, for logs; empty after a success.
+    virtual QString lastLoadError() const { return {}; }
 };
 
 // The process-wide registry.
 AddonRegistry& addonRegistry();
+// A registry of its own (tests, tools); modules stay loaded for the process.
+std::unique_ptr<AddonRegistry> createAddonRegistry();
+
+// Names holding any of these (lowercased) are effect, encoder, visualisation
+// or mixer modules, not decoders: "x.so", "ow.so", "sp.so", "enc.so".
+QStringList addonExclusions();
+// Bare names of the bass*.so files in `folder`, sorted, minus the excluded.
+QStringList listAddonFiles(const QString& folder);
+// ";" and the masks of every format of every add-on, in order: the text the
+// engine appends to its own masks (";*.flac;*.fla;*.opus").
+QString addonExtMasks(const std::vector<AddonInfo>& addons);
+// Loads every listed add-on of `folder` into `registry`, silently skipping
+// the ones that are not valid; returns addonExtMasks() of those loaded now.
+QString loadAddonFolder(AddonRegistry& registry, const QString& folder);
+// True when the file name (a bare name, path or URL path) matches one of the
+// ";"-joined masks, case-insensitively.
+bool matchesExtMasks(const QString& fileName, const QString& masks);
 
 }  // namespace quira::engine

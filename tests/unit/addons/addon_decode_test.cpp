@@ -1,0 +1,191 @@
+// Each shipped add-on decodes a file the ffmpeg program makes at test time:
+// 0.6 s of 1 kHz then 0.6 s of 2 kHz, stereo. The tones, the moment they
+// switch, the length and where seeks land are checked by analysis; damaged
+// files must fail or end cleanly.
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "addon_test_util.h"
+#include "core/engine/addon_registry.h"
+#include "support/test_file_source.h"
+#include "support/test_support.h"
+
+using namespace quira::engine;
+using namespace quira::test;
+
+namespace {
+
+struct FormatCase {
+    const char* label;
+    const char* ext;
+    const char* codecArgs;  // ffmpeg arguments after the filter, space-separated
+    int rate;
+    int lengthSlack;       // frames: one codec frame for lossy codecs
+    bool exactLength;      // the container states the length exactly
+    const char* formatName;
+};
+
+std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c.label; }
+
+const FormatCase kFormats[] = {
+    {"flac", "flac", "-c:a flac", 44100, 0, true, "FLAC"},
+};
+
+constexpr double kSwitchSeconds = 0.6;
+
+class AddonDecode : public ::testing::TestWithParam<FormatCase> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_registry = createAddonRegistry();
+        loadAddonFolder(*m_registry, binFolder());
+        m_file = m_dir.filePath(QStringLiteral("tone.") + QLatin1String(GetParam().ext));
+        const int rate = GetParam().rate;
+        const QString sine = QStringLiteral("sine=f=%1:r=%2:d=%3");
+        QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         sine.arg(1000).arg(rate).arg(kSwitchSeconds),
+                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         sine.arg(2000).arg(rate).arg(kSwitchSeconds),
+                         QStringLiteral("-filter_complex"),
+                         QStringLiteral("[0][1]concat=n=2:v=0:a=1,pan=stereo|c0=c0|c1=c0")};
+        args += QString::fromLatin1(GetParam().codecArgs).split(QLatin1Char(' '));
+        args += m_file;
+        const ProcessResult made = runProcess(QStringLiteral("ffmpeg"), args);
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        m_bytes = readFileBytes(m_file);
+        ASSERT_GT(m_bytes.size(), 100);
+    }
+
+    std::unique_ptr<Decoder> open(const QString& path)
+    {
+        auto source = openTestFileSource(path);
+        if (!source)
+            return nullptr;
+        return m_registry->open(source);
+    }
+
+    QString variant(const QString& stem, const QByteArray& bytes)
+    {
+        const QString path =
+            m_dir.filePath(stem + QLatin1Char('.') + QLatin1String(GetParam().ext));
+        EXPECT_TRUE(writeFileBytes(path, bytes));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<AddonRegistry> m_registry;
+    QString m_file;
+    QByteArray m_bytes;
+};
+
+TEST_P(AddonDecode, DecodesTonesWithTheRightLengthAndTiming)
+{
+    const FormatCase& c = GetParam();
+    auto decoder = open(m_file);
+    ASSERT_TRUE(decoder) << "no add-on opened " << m_file.toStdString();
+    EXPECT_EQ(decoder->format().sampleRate, c.rate);
+    EXPECT_EQ(decoder->format().channels, 2);
+    EXPECT_EQ(decoder->formatName(), QLatin1String(c.formatName));
+    EXPECT_EQ(decoder->sourceBytes(), m_bytes.size());
+
+    const std::int64_t expected = std::int64_t(2 * kSwitchSeconds * c.rate + 0.5);
+    const std::int64_t stated = decoder->lengthFrames();
+    if (c.exactLength) {
+        EXPECT_NEAR(double(stated), double(expected), c.lengthSlack);
+    } else if (stated >= 0) {
+        EXPECT_NEAR(double(stated), double(expected), expected * 0.1);
+    }
+
+    std::int64_t status = -1;
+    const auto samples = decodeAll(*decoder, &status);
+    EXPECT_EQ(status, 0);
+    const std::int64_t frames = std::int64_t(samples.size() / 2);
+    EXPECT_NEAR(double(frames), double(expected), c.lengthSlack);
+
+    // Both channels carry the tone; the first half is 1 kHz, the second 2 kHz.
+    const std::size_t half = std::size_t(kSwitchSeconds * c.rate) - std::size_t(c.rate / 20);
+    ASSERT_GT(frames, std::int64_t(2 * half));
+    const double level = meanSquare(samples.data(), half, 2);
+    EXPECT_GT(level, 0.003);  // a 1/8 full-scale sine gives 0.0078
+    EXPECT_GT(goertzel(samples.data(), half, 2, 1000, c.rate), 0.4 * level);
+    EXPECT_LT(goertzel(samples.data(), half, 2, 2000, c.rate), 0.01 * level);
+    EXPECT_GT(goertzel(samples.data() + 1, half, 2, 1000, c.rate), 0.4 * level);
+    const float* late = samples.data() + (std::size_t(frames) - half) * 2;
+    EXPECT_GT(goertzel(late, half, 2, 2000, c.rate), 0.4 * level);
+    EXPECT_NEAR(switchBlock(samples, 2, c.rate, 1000, 2000), 60, 2);
+}
+
+TEST_P(AddonDecode, SeeksLandNearTheTarget)
+{
+    const FormatCase& c = GetParam();
+    auto decoder = open(m_file);
+    ASSERT_TRUE(decoder);
+    struct Seek {
+        double seconds;
+        int switchAt;  // 10 ms blocks after the landing point
+    };
+    for (const Seek seek : {Seek{0.4, 20}, Seek{0.9, 0}, Seek{0.0, 60}, Seek{0.55, 5}}) {
+        SCOPED_TRACE(seek.seconds);
+        ASSERT_TRUE(decoder->seek(std::int64_t(seek.seconds * c.rate)));
+        const auto samples = decodeAll(*decoder);
+        const double left = 2 * kSwitchSeconds - seek.seconds;
+        EXPECT_NEAR(double(samples.size() / 2), left * c.rate, c.lengthSlack + c.rate / 100);
+        EXPECT_NEAR(switchBlock(samples, 2, c.rate, 1000, 2000), seek.switchAt, 2);
+    }
+    // Seeking to the very end leaves nothing to read.
+    ASSERT_TRUE(decoder->seek(std::int64_t(2 * kSwitchSeconds * c.rate)));
+    EXPECT_LE(decodeAll(*decoder).size() / 2, std::size_t(c.lengthSlack + c.rate / 100));
+}
+
+TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly)
+{
+    const FormatCase& c = GetParam();
+    std::mt19937 random(7);
+    QByteArray noise(4000, '\0');
+    for (char& b : noise)
+        b = char(random());
+    QByteArray corrupt = m_bytes;
+    for (qsizetype i = corrupt.size() / 3; i < corrupt.size() / 2; ++i)
+        corrupt[i] = char(random());
+
+    // Not the format at all: refused at open.
+    for (const auto& [stem, bytes] :
+         {std::pair{QStringLiteral("empty"), QByteArray()}, std::pair{QStringLiteral("noise"), noise},
+          std::pair{QStringLiteral("text"), QByteArray("just some text\n")}}) {
+        SCOPED_TRACE(stem.toStdString());
+        EXPECT_FALSE(open(variant(stem, bytes)));
+    }
+
+    // Damaged past the header: may open, and then decodes to an end.
+    const std::int64_t full = std::int64_t(2 * kSwitchSeconds * c.rate);
+    for (const auto& [stem, bytes] :
+         {std::pair{QStringLiteral("truncated"), m_bytes.left(m_bytes.size() / 2)},
+          std::pair{QStringLiteral("header"), m_bytes.left(64)},
+          std::pair{QStringLiteral("corrupt"), corrupt}}) {
+        SCOPED_TRACE(stem.toStdString());
+        auto decoder = open(variant(stem, bytes));
+        if (!decoder)
+            continue;
+        std::int64_t status = 1;
+        const auto samples = decodeAll(*decoder, &status);
+        EXPECT_LE(status, 0);
+        EXPECT_LE(std::int64_t(samples.size() / 2), full + c.lengthSlack + c.rate);
+        for (float v : samples)
+            ASSERT_TRUE(std::isfinite(v));
+        decoder->seek(full / 3);  // must not crash either way
+        decodeAll(*decoder);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, AddonDecode, ::testing::ValuesIn(kFormats),
+                         [](const auto& p) { return std::string(p.param.label); });
+
+}  // namespace
