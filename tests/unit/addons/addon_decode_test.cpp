@@ -35,6 +35,8 @@ std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c
 
 const FormatCase kFormats[] = {
     {"flac", "flac", "-c:a flac", 44100, 0, true, "FLAC"},
+    {"opus", "opus", "-c:a libopus -b:a 96k", 48000, 960, true, "Opus"},
+    {"wavpack", "wv", "-c:a wavpack", 44100, 0, true, "WavPack"},
 };
 
 constexpr double kSwitchSeconds = 0.6;
