@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 
@@ -29,6 +30,7 @@ struct FormatCase {
     int lengthSlack;       // frames: one codec frame for lossy codecs
     bool exactLength;      // the container states the length exactly
     const char* formatName;
+    int switchShift = 0;  // 10 ms blocks the codec moves the audio earlier
 };
 
 std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c.label; }
@@ -37,6 +39,14 @@ const FormatCase kFormats[] = {
     {"flac", "flac", "-c:a flac", 44100, 0, true, "FLAC"},
     {"opus", "opus", "-c:a libopus -b:a 96k", 48000, 960, true, "Opus"},
     {"wavpack", "wv", "-c:a wavpack", 44100, 0, true, "WavPack"},
+    // The rest go through the FFmpeg add-on. ffmpeg encodes neither APE nor
+    // Musepack, so those two are not made here.
+    {"m4a", "m4a", "-c:a aac -b:a 128k", 44100, 1024, true, "AAC"},
+    {"adts", "aac", "-c:a aac -b:a 128k -f adts", 44100, 2048, false, "AAC"},
+    // FFmpeg's WMA decoder keeps no record of the encoder's delay: the ffmpeg
+    // program's own decoding of the file starts 2048 frames in as well.
+    {"wma", "wma", "-c:a wmav2 -b:a 128k", 44100, 2048, false, "WMA", -5},
+    {"tta", "tta", "-c:a tta", 44100, 0, true, "TTA"},
 };
 
 constexpr double kSwitchSeconds = 0.6;
@@ -122,7 +132,7 @@ TEST_P(AddonDecode, DecodesTonesWithTheRightLengthAndTiming)
     EXPECT_GT(goertzel(samples.data() + 1, half, 2, 1000, c.rate), 0.4 * level);
     const float* late = samples.data() + (std::size_t(frames) - half) * 2;
     EXPECT_GT(goertzel(late, half, 2, 2000, c.rate), 0.4 * level);
-    EXPECT_NEAR(switchBlock(samples, 2, c.rate, 1000, 2000), 60, 2);
+    EXPECT_NEAR(switchBlock(samples, 2, c.rate, 1000, 2000), 60 + c.switchShift, 2);
 }
 
 TEST_P(AddonDecode, SeeksLandNearTheTarget)
@@ -130,6 +140,7 @@ TEST_P(AddonDecode, SeeksLandNearTheTarget)
     const FormatCase& c = GetParam();
     auto decoder = open(m_file);
     ASSERT_TRUE(decoder);
+    const std::int64_t total = std::int64_t(decodeAll(*decoder).size() / 2);
     struct Seek {
         double seconds;
         int switchAt;  // 10 ms blocks after the landing point
@@ -138,12 +149,13 @@ TEST_P(AddonDecode, SeeksLandNearTheTarget)
         SCOPED_TRACE(seek.seconds);
         ASSERT_TRUE(decoder->seek(std::int64_t(seek.seconds * c.rate)));
         const auto samples = decodeAll(*decoder);
-        const double left = 2 * kSwitchSeconds - seek.seconds;
-        EXPECT_NEAR(double(samples.size() / 2), left * c.rate, c.lengthSlack + c.rate / 100);
-        EXPECT_NEAR(switchBlock(samples, 2, c.rate, 1000, 2000), seek.switchAt, 2);
+        const double left = double(total) - seek.seconds * c.rate;
+        EXPECT_NEAR(double(samples.size() / 2), left, c.lengthSlack + c.rate / 100);
+        EXPECT_NEAR(switchBlock(samples, 2, c.rate, 1000, 2000),
+                    std::max(0, seek.switchAt + c.switchShift), 2);
     }
     // Seeking to the very end leaves nothing to read.
-    ASSERT_TRUE(decoder->seek(std::int64_t(2 * kSwitchSeconds * c.rate)));
+    ASSERT_TRUE(decoder->seek(std::max(total, decoder->lengthFrames())));
     EXPECT_LE(decodeAll(*decoder).size() / 2, std::size_t(c.lengthSlack + c.rate / 100));
 }
 
