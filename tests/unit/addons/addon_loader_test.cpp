@@ -50,6 +50,18 @@ std::vector<float> stereoTone(int rate, int frames, double hz)
     return samples;
 }
 
+// A real shared library that is no add-on: the zlib this process maps.
+QString someSystemLibrary()
+{
+    const QList<QByteArray> lines = readFileBytes(QStringLiteral("/proc/self/maps")).split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype at = line.indexOf('/');
+        if (at >= 0 && line.contains("/libz.so"))
+            return QString::fromLocal8Bit(line.mid(at));
+    }
+    return {};
+}
+
 }  // namespace
 
 TEST(AddonLoader, LoadsTheTemplateAndCollectsItsFormats)
@@ -80,6 +92,10 @@ TEST(AddonLoader, RefusesWhatIsNotAValidAddon)
     ASSERT_TRUE(writeFileBytes(text, "this is not a shared object\n"));
     const QString empty = dir.filePath(QStringLiteral("bassempty.so"));
     ASSERT_TRUE(writeFileBytes(empty, {}));
+    const QString library = someSystemLibrary();
+    ASSERT_FALSE(library.isEmpty());
+    const QString notAddon = dir.filePath(QStringLiteral("bassz.so"));
+    ASSERT_TRUE(QFile::copy(library, notAddon));
 
     struct Case {
         const char* what;
@@ -90,6 +106,7 @@ TEST(AddonLoader, RefusesWhatIsNotAValidAddon)
         {"a text file", text, ""},
         {"an empty file", empty, ""},
         {"a missing file", dir.filePath(QStringLiteral("bassnone.so")), ""},
+        {"a shared library that is no add-on", notAddon, "entry point"},
         {"a library without the entry", testAddonPath(QStringLiteral("basstemplate_noentry.so")),
          "entry point"},
         {"wrong magic", testAddonPath(QStringLiteral("basstemplate_badmagic.so")), "magic"},
@@ -135,6 +152,24 @@ TEST(AddonLoader, ListsBassModulesMinusTheExclusions)
                            QStringLiteral("bassflac.so"),
                            QStringLiteral("bassopus.so"), QStringLiteral("basswv.so")}));
     EXPECT_TRUE(listAddonFiles(dir.filePath(QStringLiteral("missing"))).isEmpty());
+}
+
+TEST(AddonLoader, TheProgramFolderOffersTheShippedAddonsOnly)
+{
+    const QStringList names = listAddonFiles(binFolder());
+    for (const char* name : {"bassflac.so", "bassopus.so", "basswv.so", "bassffmpeg.so"})
+        EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
+    // The FFmpeg backend is loaded by its stub alone; test add-ons stay out.
+    for (const QString& name : names) {
+        EXPECT_FALSE(name.contains(QLatin1String("backend"))) << name.toStdString();
+        EXPECT_FALSE(name.contains(QLatin1String("template"))) << name.toStdString();
+    }
+    auto registry = createAddonRegistry();
+    const QString masks = loadAddonFolder(*registry, binFolder());
+    for (const char* mask : {";*.flac;*.fla", ";*.opus", ";*.wv", ";*.aac;*.m4a;*.mp4;*.m4b",
+                             ";*.wma;*.asf", ";*.ape;*.mac", ";*.tta", ";*.mpc;*.mp+;*.mpp"})
+        EXPECT_TRUE(masks.contains(QLatin1String(mask))) << mask;
+    EXPECT_EQ(registry->loaded().size(), std::size_t(names.size()));
 }
 
 TEST(AddonLoader, LoadsAFolderSkippingBrokenModules)
