@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "addon_test_util.h"
 #include "core/engine/addon_registry.h"
 #include "support/test_file_source.h"
@@ -138,5 +140,43 @@ TEST(FfmpegAddon, RefusesCleanlyWhenTheBackendIsMissing)
         EXPECT_FALSE(registry->open(source));
         ASSERT_TRUE(source);
         EXPECT_EQ(source->position(), 0);
+    }
+}
+
+TEST(FfmpegAddon, StreamsOnSeveralThreadsDecodeAsAlone)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString files[] = {
+        makeTone(dir, QStringLiteral("a.m4a"), kAac),
+        makeTone(dir, QStringLiteral("b.wma"), {QStringLiteral("-c:a"), QStringLiteral("wmav2")}),
+        makeTone(dir, QStringLiteral("c.m4a"), kAac + QStringList{QStringLiteral("-b:a"),
+                                                                   QStringLiteral("64k")}),
+    };
+    auto registry = createAddonRegistry();
+    ASSERT_TRUE(registry->load(programAddonPath(QStringLiteral("bassffmpeg.so"))));
+
+    // All three open at once, so the backend is first loaded under contention.
+    std::vector<float> together[3];
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; ++i) {
+            threads.emplace_back([&, i] {
+                auto source = openTestFileSource(files[i]);
+                if (auto decoder = registry->open(source))
+                    together[i] = decodeAll(*decoder);
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto source = openTestFileSource(files[i]);
+        auto decoder = registry->open(source);
+        ASSERT_TRUE(decoder);
+        const auto alone = decodeAll(*decoder);
+        ASSERT_GT(alone.size(), 40000u);
+        EXPECT_EQ(together[i], alone);
     }
 }
