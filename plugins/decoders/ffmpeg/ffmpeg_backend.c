@@ -91,6 +91,18 @@ static int convert(quira_decoder_stream* s, const AVFrame* frame)
         s->started = 1;
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
             s->start_pts = frame->best_effort_timestamp;
+        s->next_position = 0;
+        s->position_known = 1;
+    } else if (!s->position_known) {
+        /* The first frame after a seek says where the demuxer landed. */
+        int64_t at = frame_position(s, frame);
+        if (at >= 0) {
+            s->next_position = at;
+        } else {
+            s->next_position = s->seek_target; /* trust the seek */
+            s->seek_target = -1;
+        }
+        s->position_known = 1;
     }
     int room = swr_get_out_samples(s->resampler, frame->nb_samples);
     if (room < 0)
@@ -103,12 +115,11 @@ static int convert(quira_decoder_stream* s, const AVFrame* frame)
     if (got < 0)
         return got;
     size_t start = s->frames;
+    int64_t at = s->next_position;
     s->frames += (size_t)got;
+    s->next_position += got;
     if (s->seek_target >= 0) {
-        int64_t at = frame_position(s, frame);
-        if (at < 0) {
-            s->seek_target = -1;
-        } else if (at + got <= s->seek_target) {
+        if (at + got <= s->seek_target) {
             s->frames = start; /* wholly before the target */
         } else {
             int64_t drop = s->seek_target - at;
@@ -322,14 +333,18 @@ static int backend_seek(quira_decoder_stream* s, int64_t frame)
         s->finished = 1; /* the next read reports the end */
         return 0;
     }
+    /* Rounded down: with coarse time bases (Musepack's is 64 frames) the
+     * nearest stamp may lie past the target, or past the end. */
     int64_t ts = s->start_pts
-                 + av_rescale_q(frame, (AVRational){1, s->rate}, s->stream->time_base);
+                 + av_rescale_q_rnd(frame, (AVRational){1, s->rate}, s->stream->time_base,
+                                    AV_ROUND_DOWN);
     if (av_seek_frame(s->format, s->stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0
         && avformat_seek_file(s->format, s->stream->index, INT64_MIN, ts, ts, 0) < 0)
         return -1;
     avcodec_flush_buffers(s->codec);
     swr_free(&s->resampler); /* drop what it held from before */
     s->seek_target = frame;
+    s->position_known = 0;
     return 0;
 }
 

@@ -31,6 +31,11 @@ struct quira_decoder_stream {
     int64_t length;
     int64_t start_pts; /* the first decoded frame's timestamp: position 0 */
     int started;       /* start_pts is known */
+    /* Where the next decoded frame starts, in delivered frames. Counted, not
+     * read from each frame: some demuxers (Musepack) stamp only the first
+     * frame of a packet holding dozens. */
+    int64_t next_position;
+    int position_known; /* 0 right after a seek, until a frame tells */
 
     float* buffer; /* converted frames waiting for read */
     size_t capacity; /* samples */

@@ -31,6 +31,9 @@ struct FormatCase {
     bool exactLength;      // the container states the length exactly
     const char* formatName;
     int switchShift = 0;  // 10 ms blocks the codec moves the audio earlier
+    // A program that encodes ffmpeg's WAV output, for formats ffmpeg cannot
+    // write; it is run as "<encoder...> in.wav out.<ext>".
+    const char* encoder = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c.label; }
@@ -47,6 +50,10 @@ const FormatCase kFormats[] = {
     // program's own decoding of the file starts 2048 frames in as well.
     {"wma", "wma", "-c:a wmav2 -b:a 128k", 44100, 2048, false, "WMA", -5},
     {"tta", "tta", "-c:a tta", 44100, 0, true, "TTA"},
+    // FFmpeg states Musepack's length only in 64-frame packets, so nothing
+    // for a file this short, and keeps the encoder's padding at the end.
+    {"musepack", "mpc", "-c:a pcm_s16le", 44100, 2304, false, "Musepack", 0,
+     "mpcenc --silent --overwrite --standard"},
 };
 
 constexpr double kSwitchSeconds = 0.6;
@@ -69,9 +76,16 @@ protected:
                          QStringLiteral("-filter_complex"),
                          QStringLiteral("[0][1]concat=n=2:v=0:a=1,pan=stereo|c0=c0|c1=c0")};
         args += QString::fromLatin1(GetParam().codecArgs).split(QLatin1Char(' '));
-        args += m_file;
+        const QString wav = m_dir.filePath(QStringLiteral("tone.wav"));
+        args += GetParam().encoder ? wav : m_file;
         const ProcessResult made = runProcess(QStringLiteral("ffmpeg"), args);
         ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        if (GetParam().encoder) {
+            QStringList command = QString::fromLatin1(GetParam().encoder).split(QLatin1Char(' '));
+            const QString program = command.takeFirst();
+            const ProcessResult encoded = runProcess(program, command << wav << m_file);
+            ASSERT_EQ(encoded.exitCode, 0) << encoded.err.toStdString();
+        }
         m_bytes = readFileBytes(m_file);
         ASSERT_GT(m_bytes.size(), 100);
     }
