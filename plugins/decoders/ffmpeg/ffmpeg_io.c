@@ -66,6 +66,22 @@ static const AVInputFormat* format_for(const char* content_type)
     return NULL;
 }
 
+/* FFmpeg's playlist and list demuxers (HLS, concat, DASH...) open further
+ * files and URLs named inside the data. A file the user picked must never
+ * make the player read another file or reach a host, so every such open is
+ * refused, and no protocol is allowed to the ones that open inputs of their
+ * own; the host's own bytes come through our AVIOContext. */
+static int refuse_nested_open(struct AVFormatContext* format, AVIOContext** pb, const char* url,
+                              int flags, AVDictionary** options)
+{
+    (void)format;
+    (void)pb;
+    (void)url;
+    (void)flags;
+    (void)options;
+    return AVERROR(EPERM);
+}
+
 int ffmpeg_open_input(quira_decoder_stream* s, const quira_io* io)
 {
     unsigned char* buffer = av_malloc(IO_BUFFER);
@@ -83,6 +99,10 @@ int ffmpeg_open_input(quira_decoder_stream* s, const quira_io* io)
         return AVERROR(ENOMEM);
     s->format->pb = s->avio;
     s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    s->format->io_open = refuse_nested_open;
+    s->format->protocol_whitelist = av_strdup("none");
+    if (!s->format->protocol_whitelist)
+        return AVERROR(ENOMEM);
     /* The name only steers probing by extension; our io does the reading. */
     int status = avformat_open_input(&s->format, io->name ? io->name : "",
                                      format_for(io->content_type), NULL);

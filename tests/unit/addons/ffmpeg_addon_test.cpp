@@ -180,3 +180,32 @@ TEST(FfmpegAddon, StreamsOnSeveralThreadsDecodeAsAlone)
         EXPECT_EQ(together[i], alone);
     }
 }
+
+TEST(FfmpegAddon, NeverOpensFilesOrUrlsAFileNamesInside)
+{
+    // Playlists and concat lists that FFmpeg's demuxers would follow: a file
+    // the user opened must not make the player read other files or hosts.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    makeTone(dir, QStringLiteral("real.m4a"), kAac);
+    struct Case {
+        const char* name;
+        QByteArray text;
+    };
+    const Case cases[] = {
+        {"concat.m4a", "ffconcat version 1.0\nfile 'real.m4a'\n"},
+        {"playlist.aac", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nreal.m4a\n"
+                         "#EXT-X-ENDLIST\n"},
+        {"remote.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n"
+                       "http://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n"},
+    };
+    auto registry = createAddonRegistry();
+    ASSERT_TRUE(registry->load(programAddonPath(QStringLiteral("bassffmpeg.so"))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QLatin1String(c.name));
+        ASSERT_TRUE(writeFileBytes(path, c.text));
+        auto source = openTestFileSource(path);
+        EXPECT_FALSE(registry->open(source));
+    }
+}
