@@ -246,6 +246,7 @@ static quira_decoder_stream* backend_open(const quira_io* io, quira_stream_info*
     }
     s->io = io;
     s->seek_target = -1;
+    const int64_t musepack_samples = ffmpeg_musepack8_samples(io);
     int status = ffmpeg_open_input(s, io);
     if (status < 0)
         return fail(s, error, error_size, "not a supported file", status);
@@ -282,6 +283,8 @@ static quira_decoder_stream* backend_open(const quira_io* io, quira_stream_info*
     if (!s->packet || !s->frame)
         return fail(s, error, error_size, "out of memory", 0);
     s->length = stream_length(s);
+    if (codec->id == AV_CODEC_ID_MUSEPACK8 && musepack_samples > 0 && io->seekable)
+        s->length = musepack_samples;
     /* Decoding the first frame here turns a file that only looks right into
      * a clean refusal, and fixes where position 0 is. */
     if (decode_more(s) <= 0)

@@ -51,6 +51,9 @@ struct quira_decoder_stream {
 /* Opens the container over `io` (an AVIOContext of our own, custom IO),
  * guided by the content type for network streams. 0 or an AVERROR. */
 int ffmpeg_open_input(quira_decoder_stream* s, const quira_io* io);
+/* The sample count a Musepack SV8 stream header states, -1 when the source
+ * is not one or cannot be peeked at; the source is left where it was. */
+int64_t ffmpeg_musepack8_samples(const quira_io* io);
 /* Frees what ffmpeg_open_input made. */
 void ffmpeg_close_input(quira_decoder_stream* s);
 

@@ -122,3 +122,50 @@ void ffmpeg_close_input(quira_decoder_stream* s)
         avio_context_free(&s->avio);
     }
 }
+
+/* SV8 numbers: 7 bits a byte, most significant first, high bit = more. */
+static int read_varint(const unsigned char* data, size_t size, size_t* at, int64_t* value)
+{
+    *value = 0;
+    for (int i = 0; i < 9 && *at < size; ++i) {
+        unsigned char byte = data[(*at)++];
+        *value = (*value << 7) | (byte & 0x7f);
+        if (!(byte & 0x80))
+            return 0;
+    }
+    return -1;
+}
+
+int64_t ffmpeg_musepack8_samples(const quira_io* io)
+{
+    /* FFmpeg states SV8 lengths in 64-frame packets (8.4 s for a 10 s file);
+     * the stream header has the exact count. */
+    if (!io->seekable)
+        return -1;
+    int64_t start = io->tell(io->user);
+    if (start < 0)
+        return -1;
+    unsigned char head[64];
+    size_t size = 0;
+    while (size < sizeof head) {
+        int64_t got = io->read(io->user, head + size, (int64_t)(sizeof head - size));
+        if (got <= 0)
+            break;
+        size += (size_t)got;
+    }
+    if (io->seek(io->user, start) != 0)
+        return -1;
+    /* "MPCK", then the stream header packet: "SH", its size, a CRC, the
+     * version, the sample count and the leading silence. */
+    size_t at = 6;
+    int64_t packet_size, samples, silence;
+    if (size < 8 || memcmp(head, "MPCKSH", 6) != 0
+        || read_varint(head, size, &at, &packet_size) != 0 || at + 5 > size)
+        return -1;
+    at += 5;
+    if (read_varint(head, size, &at, &samples) != 0
+        || read_varint(head, size, &at, &silence) != 0 || samples <= 0 || silence < 0
+        || silence > samples)
+        return -1;
+    return samples - silence;
+}

@@ -50,9 +50,8 @@ const FormatCase kFormats[] = {
     // program's own decoding of the file starts 2048 frames in as well.
     {"wma", "wma", "-c:a wmav2 -b:a 128k", 44100, 2048, false, "WMA", -5},
     {"tta", "tta", "-c:a tta", 44100, 0, true, "TTA"},
-    // FFmpeg states Musepack's length only in 64-frame packets, so nothing
-    // for a file this short, and keeps the encoder's padding at the end.
-    {"musepack", "mpc", "-c:a pcm_s16le", 44100, 2304, false, "Musepack", 0,
+    // FFmpeg keeps Musepack's padding at the end.
+    {"musepack", "mpc", "-c:a pcm_s16le", 44100, 2304, true, "Musepack", 0,
      "mpcenc --silent --overwrite --standard"},
 };
 
