@@ -34,18 +34,22 @@ struct FormatCase {
     // A program that encodes ffmpeg's WAV output, for formats ffmpeg cannot
     // write; it is run as "<encoder...> in.wav out.<ext>".
     const char* encoder = nullptr;
+    // A content type the add-on takes for live streams, if any.
+    const char* streamType = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c.label; }
 
 const FormatCase kFormats[] = {
-    {"flac", "flac", "-c:a flac", 44100, 0, true, "FLAC"},
-    {"opus", "opus", "-c:a libopus -b:a 96k", 48000, 960, true, "Opus"},
-    {"wavpack", "wv", "-c:a wavpack", 44100, 0, true, "WavPack"},
+    {"flac", "flac", "-c:a flac", 44100, 0, true, "FLAC", 0, nullptr, "audio/flac"},
+    {"opus", "opus", "-c:a libopus -b:a 96k", 48000, 960, true, "Opus", 0, nullptr,
+     "audio/opus"},
+    {"wavpack", "wv", "-c:a wavpack", 44100, 0, true, "WavPack", 0, nullptr, "audio/x-wavpack"},
     // The rest go through the FFmpeg add-on. ffmpeg encodes neither APE nor
     // Musepack, so those two are not made here.
     {"m4a", "m4a", "-c:a aac -b:a 128k", 44100, 1024, true, "AAC"},
-    {"adts", "aac", "-c:a aac -b:a 128k -f adts", 44100, 2048, false, "AAC"},
+    {"adts", "aac", "-c:a aac -b:a 128k -f adts", 44100, 2048, false, "AAC", 0, nullptr,
+     "audio/aacp"},
     // FFmpeg's WMA decoder keeps no record of the encoder's delay: the ffmpeg
     // program's own decoding of the file starts 2048 frames in as well.
     {"wma", "wma", "-c:a wmav2 -b:a 128k", 44100, 2048, false, "WMA", -5},
@@ -172,6 +176,41 @@ TEST_P(AddonDecode, SeeksLandNearTheTarget)
     EXPECT_LE(decodeAll(*decoder).size() / 2, std::size_t(c.lengthSlack + c.rate / 100));
 }
 
+// The formats whose add-ons take live streams by content type.
+class AddonLiveStream : public AddonDecode {};
+
+std::vector<FormatCase> liveFormats()
+{
+    std::vector<FormatCase> result;
+    for (const FormatCase& c : kFormats) {
+        if (c.streamType)
+            result.push_back(c);
+    }
+    return result;
+}
+
+TEST_P(AddonLiveStream, DecodesAsTheFileDoes)
+{
+    const FormatCase& c = GetParam();
+    auto decoder = open(m_file);
+    ASSERT_TRUE(decoder);
+    const std::int64_t length = decoder->lengthFrames();
+    const auto fromFile = decodeAll(*decoder);
+
+    // No seeking, no size, a URL without extension: only the content type.
+    auto source = openTestFileSource(
+        m_file, {QStringLiteral("http://127.0.0.1:8000/stream"), QLatin1String(c.streamType),
+                 false, false});
+    auto live = m_registry->open(source);
+    ASSERT_TRUE(live);
+    // Unknown, unless the stream's own header states it (FLAC).
+    EXPECT_TRUE(live->lengthFrames() == -1 || live->lengthFrames() == length);
+    EXPECT_FALSE(live->seek(0));
+    std::int64_t status = 1;
+    EXPECT_EQ(decodeAll(*live, &status), fromFile);
+    EXPECT_EQ(status, 0);
+}
+
 TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly)
 {
     const FormatCase& c = GetParam();
@@ -213,6 +252,8 @@ TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AddonDecode, ::testing::ValuesIn(kFormats),
+                         [](const auto& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(Formats, AddonLiveStream, ::testing::ValuesIn(liveFormats()),
                          [](const auto& p) { return std::string(p.param.label); });
 
 }  // namespace
