@@ -158,6 +158,10 @@ public:
         }
 
         for (const quira_decoder_plugin* plugin : plugins) {
+            // Add-ons read from the start; whoever probed before us may not
+            // have rewound.
+            if (source->seekable() && source->position() != 0 && !source->seek(0))
+                break;
             QString error;
             if (auto decoder = openAddonDecoder(plugin, source, &error))
                 return decoder;

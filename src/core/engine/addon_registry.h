@@ -34,11 +34,14 @@ class AddonRegistry {
 public:
     virtual ~AddonRegistry() = default;
 
-    // Loads one add-on by path; nullptr-like false when it is not a valid one.
+    // Loads one add-on by path; false when it is not a valid one (see
+    // lastLoadError()). Loading the same module again just returns its info.
     virtual bool load(const QString& path, AddonInfo* info = nullptr) = 0;
     virtual std::vector<AddonInfo> loaded() const = 0;
     // Asks each loaded add-on in load order whose masks match the source's name
     // (or that accept its content type, for network streams) to open it.
+    // A seekable source is read from its start whatever its position; a live
+    // one from where it stands, by the first willing add-on only.
     // On success the decoder owns the source (`source` is then empty); on
     // failure the caller keeps it, rewound to the start when it can seek.
     virtual std::unique_ptr<Decoder> open(std::unique_ptr<ByteSource>& source) = 0;

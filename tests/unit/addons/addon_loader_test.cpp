@@ -225,6 +225,8 @@ TEST(AddonLoader, DecodesThroughTheTemplate)
 
     auto source = openTestFileSource(path);
     ASSERT_TRUE(source);
+    char peek[8];
+    ASSERT_EQ(source->read(peek, 8), 8);  // as a prober before us might
     auto decoder = registry->open(source);
     ASSERT_TRUE(decoder);
     EXPECT_FALSE(source);  // the decoder owns it now
