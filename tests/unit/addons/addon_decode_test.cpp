@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <random>
+#include <string_view>
 
 #include "addon_test_util.h"
 #include "core/engine/addon_registry.h"
@@ -211,6 +212,38 @@ TEST_P(AddonLiveStream, DecodesAsTheFileDoes)
     EXPECT_EQ(status, 0);
 }
 
+// Taggers put ID3v2 tags in front of files of many kinds; players skip them.
+// Not MP4: its offsets are absolute, so a tag in front breaks it for anyone.
+class AddonTaggedFile : public AddonDecode {};
+
+std::vector<FormatCase> taggableFormats()
+{
+    std::vector<FormatCase> result;
+    for (const FormatCase& c : kFormats) {
+        if (std::string_view(c.ext) != "m4a")
+            result.push_back(c);
+    }
+    return result;
+}
+
+TEST_P(AddonTaggedFile, SkipsAnId3v2TagInFront)
+{
+    auto decoder = open(m_file);
+    ASSERT_TRUE(decoder);
+    const auto plain = decodeAll(*decoder);
+
+    QByteArray frame = QByteArray("\x03", 1) + QByteArray("A title");  // Latin-1 text
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    const QByteArray body = QByteArray("TIT2") + QByteArray("\x00\x00\x00", 3)
+                            + char(frame.size()) + QByteArray("\x00\x00", 2) + frame
+                            + QByteArray(200, '\0');  // padding
+    for (int shift : {21, 14, 7, 0})
+        tag.append(char((body.size() >> shift) & 0x7f));
+    auto tagged = open(variant(QStringLiteral("tagged"), tag + body + m_bytes));
+    ASSERT_TRUE(tagged);
+    EXPECT_EQ(decodeAll(*tagged), plain);
+}
+
 TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly)
 {
     const FormatCase& c = GetParam();
@@ -252,6 +285,8 @@ TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, AddonDecode, ::testing::ValuesIn(kFormats),
+                         [](const auto& p) { return std::string(p.param.label); });
+INSTANTIATE_TEST_SUITE_P(Formats, AddonTaggedFile, ::testing::ValuesIn(taggableFormats()),
                          [](const auto& p) { return std::string(p.param.label); });
 INSTANTIATE_TEST_SUITE_P(Formats, AddonLiveStream, ::testing::ValuesIn(liveFormats()),
                          [](const auto& p) { return std::string(p.param.label); });
