@@ -75,6 +75,9 @@ static quira_decoder_stream* template_open(const quira_io* io, quira_stream_info
     s->frames = size >= HEADER_BYTES ? (size - HEADER_BYTES) / (4 * (int64_t)channels) : -1;
     info->sample_rate = (int32_t)rate;
     info->channels = (int32_t)channels;
+#ifdef TEMPLATE_BAD_INFO
+    info->channels = 0; /* the host must refuse such a stream */
+#endif
     info->length_frames = s->frames;
     snprintf(info->format_name, sizeof info->format_name, "QRAW");
     return s;

@@ -279,6 +279,16 @@ TEST(AddonLoader, OpenPicksByNameOrContentTypeAndLeavesRefusedSources)
     EXPECT_EQ(decodeAll(*decoder, &status).size(), 800u);
     EXPECT_EQ(status, 0);
 
+    // An add-on that opens a stream but reports no usable format is not
+    // trusted with it: the stream is closed, the source handed back.
+    auto lying = createAddonRegistry();
+    ASSERT_TRUE(lying->load(testAddonPath(QStringLiteral("basstemplate_badinfo.so"))));
+    ASSERT_TRUE(QFile::copy(good, dir.filePath(QStringLiteral("good.qraw"))));
+    auto forLiar = openTestFileSource(dir.filePath(QStringLiteral("good.qraw")));
+    EXPECT_FALSE(lying->open(forLiar));
+    ASSERT_TRUE(forLiar);
+    EXPECT_EQ(forLiar->position(), 0);
+
     // A file the add-on refuses comes back to the caller, rewound.
     auto refused = openTestFileSource(bad);
     EXPECT_FALSE(registry->open(refused));
