@@ -2,11 +2,14 @@
  * Quira add-on decoder interface, version 1.
  *
  * An add-on decoder is a shared object named bass<name>.so in the program
- * folder. It exports one C function, QUIRA_DECODER_ENTRY_NAME, that returns a
+ * folder (the scan skips names holding "x.so", "ow.so", "sp.so" or "enc.so",
+ * which belong to effect, visualisation, mixer and encoder modules). It exports one C function, QUIRA_DECODER_ENTRY_NAME, that returns a
  * static descriptor: the add-on's name, the formats it declares (a name and
  * ";"-joined extension masks such as "*.flac;*.fla"), the content types it
  * takes for network streams, and the functions that open, read, seek, measure
  * and close a stream. The host reads its bytes through a quira_io it supplies.
+ * plugins/decoders/template/ is a complete add-on to start from. Written in
+ * C++, an add-on declares its entry extern "C" and catches everything inside.
  *
  * Versions: the host calls the entry with its own QUIRA_DECODER_ABI_VERSION;
  * an add-on that cannot serve that host returns NULL. The host then checks
