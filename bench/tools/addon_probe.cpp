@@ -1,12 +1,15 @@
-// addon_probe [--load FOLDER] [--decode FILE]: loads the add-ons of FOLDER,
-// optionally decodes FILE to its end through them, and prints the process's
-// peak resident memory ("peak_kb N"). addon_memory.sh compares runs.
+// addon_probe [--load FOLDER] [--map MODULE] [--decode FILE]: loads the
+// add-ons of FOLDER, optionally maps MODULE as a plain shared object (what an
+// add-on linked straight to FFmpeg would cost), optionally decodes FILE to
+// its end, and prints the process's peak resident memory ("peak_kb N").
+// addon_memory.sh compares runs.
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <vector>
 
 #include "core/engine/addon_registry.h"
@@ -52,16 +55,23 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     QString folder;
     QString file;
+    QString module;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--load"))
             folder = args[i + 1];
         else if (args[i] == QLatin1String("--decode"))
             file = args[i + 1];
+        else if (args[i] == QLatin1String("--map"))
+            module = args[i + 1];
     }
     auto& registry = quira::engine::addonRegistry();
     if (!folder.isEmpty()) {
         const QString masks = quira::engine::loadAddonFolder(registry, folder);
         std::printf("masks %s\n", masks.toUtf8().constData());
+    }
+    if (!module.isEmpty() && !dlopen(QFile::encodeName(module).constData(), RTLD_NOW)) {
+        std::fprintf(stderr, "cannot map %s\n", module.toUtf8().constData());
+        return 1;
     }
     if (!file.isEmpty()) {
         auto source = std::make_unique<FileSource>(file);
