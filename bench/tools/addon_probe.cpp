@@ -7,10 +7,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
-
 #include <cstdio>
-#include <dlfcn.h>
 #include <vector>
+
+#include <dlfcn.h>
 
 #include "core/engine/addon_registry.h"
 
@@ -21,8 +21,7 @@ class FileSource final : public quira::engine::ByteSource {
 public:
     explicit FileSource(const QString& path) : m_file(path) {}
     bool open() { return m_file.open(QIODevice::ReadOnly); }
-    std::int64_t read(void* buffer, std::int64_t size) override
-    {
+    std::int64_t read(void* buffer, std::int64_t size) override {
         return m_file.read(static_cast<char*>(buffer), size);
     }
     bool seekable() const override { return true; }
@@ -35,8 +34,7 @@ private:
     QFile m_file;
 };
 
-long peakKilobytes()
-{
+long peakKilobytes() {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
@@ -49,8 +47,7 @@ long peakKilobytes()
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString folder;

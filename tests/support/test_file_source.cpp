@@ -9,15 +9,13 @@ namespace {
 class TestFileSource final : public engine::ByteSource {
 public:
     TestFileSource(const QString& path, const TestSourceOptions& options)
-        : m_file(path), m_options(options)
-    {
+        : m_file(path), m_options(options) {
         if (m_options.name.isEmpty())
             m_options.name = path;
     }
     bool open() { return m_file.open(QIODevice::ReadOnly); }
 
-    std::int64_t read(void* buffer, std::int64_t size) override
-    {
+    std::int64_t read(void* buffer, std::int64_t size) override {
         return m_file.read(static_cast<char*>(buffer), size);
     }
     bool seekable() const override { return m_options.seekable; }
@@ -35,8 +33,7 @@ private:
 }  // namespace
 
 std::unique_ptr<engine::ByteSource> openTestFileSource(const QString& path,
-                                                       const TestSourceOptions& options)
-{
+                                                       const TestSourceOptions& options) {
     auto source = std::make_unique<TestFileSource>(path, options);
     if (!source->open())
         return nullptr;

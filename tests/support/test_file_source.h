@@ -4,7 +4,6 @@
 // (as a live network stream).
 
 #include <QString>
-
 #include <memory>
 
 #include "core/engine/byte_source.h"

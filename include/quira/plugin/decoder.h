@@ -3,8 +3,9 @@
  *
  * An add-on decoder is a shared object named bass<name>.so in the program
  * folder (the scan skips names holding "x.so", "ow.so", "sp.so" or "enc.so",
- * which belong to effect, visualisation, mixer and encoder modules). It exports one C function, QUIRA_DECODER_ENTRY_NAME, that returns a
- * static descriptor: the add-on's name, the formats it declares (a name and
+ * which belong to effect, visualisation, mixer and encoder modules). It exports one C function,
+ * QUIRA_DECODER_ENTRY_NAME, that returns a static descriptor: the add-on's name, the formats it
+ * declares (a name and
  * ";"-joined extension masks such as "*.flac;*.fla"), the content types it
  * takes for network streams, and the functions that open, read, seek, measure
  * and close a stream. The host reads its bytes through a quira_io it supplies.
@@ -69,7 +70,7 @@ typedef struct quira_io {
     int (*seek)(void* user, int64_t offset);
     int64_t (*tell)(void* user);
     int64_t (*size)(void* user);
-    int seekable;             /* 0 for live network streams */
+    int seekable; /* 0 for live network streams */
     int reserved_int;
     const char* name;         /* file path or URL, for extension hints */
     const char* content_type; /* HTTP content type, "" when none */
@@ -104,8 +105,8 @@ typedef struct quira_decoder_plugin {
 
     /* Optional: 0 on success; a failure makes the host refuse the add-on. */
     int (*init)(void);
-    quira_decoder_stream* (*open)(const quira_io* io, quira_stream_info* info,
-                                  char* error, size_t error_size);
+    quira_decoder_stream* (*open)(const quira_io* io, quira_stream_info* info, char* error,
+                                  size_t error_size);
     int64_t (*read)(quira_decoder_stream* stream, float* out, int64_t frames);
     int (*seek)(quira_decoder_stream* stream, int64_t frame); /* 0 or -1 */
     int64_t (*length)(quira_decoder_stream* stream);          /* frames, -1 unknown */

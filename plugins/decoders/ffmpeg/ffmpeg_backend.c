@@ -7,7 +7,6 @@
 
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,15 +14,13 @@
 /* Damaged packets in a row before a stream counts as broken. */
 enum { MAX_ERRORS_IN_A_ROW = 500 };
 
-static void clear_buffer(quira_decoder_stream* s)
-{
+static void clear_buffer(quira_decoder_stream* s) {
     s->frames = s->offset = 0;
 }
 
-static int ensure_resampler(quira_decoder_stream* s, const AVFrame* frame)
-{
-    if (s->resampler && frame->sample_rate == s->in_rate && frame->format == s->in_format
-        && av_channel_layout_compare(&frame->ch_layout, &s->in_layout) == 0)
+static int ensure_resampler(quira_decoder_stream* s, const AVFrame* frame) {
+    if (s->resampler && frame->sample_rate == s->in_rate && frame->format == s->in_format &&
+        av_channel_layout_compare(&frame->ch_layout, &s->in_layout) == 0)
         return 0;
     swr_free(&s->resampler);
     if (frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0)
@@ -37,9 +34,9 @@ static int ensure_resampler(quira_decoder_stream* s, const AVFrame* frame)
     av_channel_layout_default(&out, s->channels);
     /* The rate or the layout may change midway (HE-AAC, chained streams):
      * we keep delivering what open announced. */
-    int status = swr_alloc_set_opts2(&s->resampler, &out, AV_SAMPLE_FMT_FLT, s->rate, &in,
-                                     (enum AVSampleFormat)frame->format, frame->sample_rate,
-                                     0, NULL);
+    int status =
+        swr_alloc_set_opts2(&s->resampler, &out, AV_SAMPLE_FMT_FLT, s->rate, &in,
+                            (enum AVSampleFormat)frame->format, frame->sample_rate, 0, NULL);
     if (status >= 0)
         status = swr_init(s->resampler);
     av_channel_layout_uninit(&in);
@@ -56,8 +53,7 @@ static int ensure_resampler(quira_decoder_stream* s, const AVFrame* frame)
     return 0;
 }
 
-static int reserve(quira_decoder_stream* s, size_t frames)
-{
+static int reserve(quira_decoder_stream* s, size_t frames) {
     size_t need = frames * (size_t)s->channels;
     if (need <= s->capacity)
         return 0;
@@ -70,8 +66,7 @@ static int reserve(quira_decoder_stream* s, size_t frames)
 }
 
 /* Where a decoded frame starts, in delivered frames; -1 when unknown. */
-static int64_t frame_position(const quira_decoder_stream* s, const AVFrame* frame)
-{
+static int64_t frame_position(const quira_decoder_stream* s, const AVFrame* frame) {
     int64_t ts = frame->best_effort_timestamp;
     if (ts == AV_NOPTS_VALUE)
         return -1;
@@ -80,8 +75,7 @@ static int64_t frame_position(const quira_decoder_stream* s, const AVFrame* fram
 
 /* Converts one decoded frame onto the end of the buffer, dropping what lies
  * before a pending seek target. */
-static int convert(quira_decoder_stream* s, const AVFrame* frame)
-{
+static int convert(quira_decoder_stream* s, const AVFrame* frame) {
     int status = ensure_resampler(s, frame);
     if (status < 0)
         return status;
@@ -132,8 +126,7 @@ static int convert(quira_decoder_stream* s, const AVFrame* frame)
 }
 
 /* Decodes until something is buffered: 1, 0 at the end, -1 when broken. */
-static int decode_more(quira_decoder_stream* s)
-{
+static int decode_more(quira_decoder_stream* s) {
     for (;;) {
         int status = avcodec_receive_frame(s->codec, s->frame);
         if (status == 0) {
@@ -175,8 +168,7 @@ static int decode_more(quira_decoder_stream* s)
     }
 }
 
-static void backend_close(quira_decoder_stream* s)
-{
+static void backend_close(quira_decoder_stream* s) {
     if (!s)
         return;
     avcodec_free_context(&s->codec);
@@ -189,45 +181,41 @@ static void backend_close(quira_decoder_stream* s)
     free(s);
 }
 
-static const char* format_name(enum AVCodecID id)
-{
+static const char* format_name(enum AVCodecID id) {
     switch (id) {
-    case AV_CODEC_ID_AAC:
-    case AV_CODEC_ID_AAC_LATM:
-        return "AAC";
-    case AV_CODEC_ID_WMAV1:
-    case AV_CODEC_ID_WMAV2:
-    case AV_CODEC_ID_WMAPRO:
-    case AV_CODEC_ID_WMALOSSLESS:
-    case AV_CODEC_ID_WMAVOICE:
-        return "WMA";
-    case AV_CODEC_ID_APE:
-        return "APE";
-    case AV_CODEC_ID_TTA:
-        return "TTA";
-    case AV_CODEC_ID_MUSEPACK7:
-    case AV_CODEC_ID_MUSEPACK8:
-        return "Musepack";
-    default:
-        return avcodec_get_name(id);
+        case AV_CODEC_ID_AAC:
+        case AV_CODEC_ID_AAC_LATM:
+            return "AAC";
+        case AV_CODEC_ID_WMAV1:
+        case AV_CODEC_ID_WMAV2:
+        case AV_CODEC_ID_WMAPRO:
+        case AV_CODEC_ID_WMALOSSLESS:
+        case AV_CODEC_ID_WMAVOICE:
+            return "WMA";
+        case AV_CODEC_ID_APE:
+            return "APE";
+        case AV_CODEC_ID_TTA:
+            return "TTA";
+        case AV_CODEC_ID_MUSEPACK7:
+        case AV_CODEC_ID_MUSEPACK8:
+            return "Musepack";
+        default:
+            return avcodec_get_name(id);
     }
 }
 
-static int64_t stream_length(const quira_decoder_stream* s)
-{
+static int64_t stream_length(const quira_decoder_stream* s) {
     if (!s->io->seekable)
         return -1;
     if (s->stream->duration != AV_NOPTS_VALUE && s->stream->duration > 0)
-        return av_rescale_q(s->stream->duration, s->stream->time_base,
-                            (AVRational){1, s->rate});
+        return av_rescale_q(s->stream->duration, s->stream->time_base, (AVRational){1, s->rate});
     if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
         return av_rescale(s->format->duration, s->rate, AV_TIME_BASE);
     return -1;
 }
 
 static quira_decoder_stream* fail(quira_decoder_stream* s, char* error, size_t error_size,
-                                  const char* what, int status)
-{
+                                  const char* what, int status) {
     char reason[AV_ERROR_MAX_STRING_SIZE] = "";
     if (status < 0)
         av_strerror(status, reason, sizeof reason);
@@ -236,9 +224,8 @@ static quira_decoder_stream* fail(quira_decoder_stream* s, char* error, size_t e
     return NULL;
 }
 
-static quira_decoder_stream* backend_open(const quira_io* io, quira_stream_info* info,
-                                          char* error, size_t error_size)
-{
+static quira_decoder_stream* backend_open(const quira_io* io, quira_stream_info* info, char* error,
+                                          size_t error_size) {
     quira_decoder_stream* s = calloc(1, sizeof *s);
     if (!s) {
         snprintf(error, error_size, "out of memory");
@@ -297,8 +284,7 @@ static quira_decoder_stream* backend_open(const quira_io* io, quira_stream_info*
     return s;
 }
 
-static int64_t backend_read(quira_decoder_stream* s, float* out, int64_t frames)
-{
+static int64_t backend_read(quira_decoder_stream* s, float* out, int64_t frames) {
     int64_t done = 0;
     while (done < frames) {
         if (s->offset >= s->frames) {
@@ -323,8 +309,7 @@ static int64_t backend_read(quira_decoder_stream* s, float* out, int64_t frames)
     return done;
 }
 
-static int backend_seek(quira_decoder_stream* s, int64_t frame)
-{
+static int backend_seek(quira_decoder_stream* s, int64_t frame) {
     if (frame < 0 || !s->io->seekable)
         return -1;
     clear_buffer(s);
@@ -338,11 +323,10 @@ static int backend_seek(quira_decoder_stream* s, int64_t frame)
     }
     /* Rounded down: with coarse time bases (Musepack's is 64 frames) the
      * nearest stamp may lie past the target, or past the end. */
-    int64_t ts = s->start_pts
-                 + av_rescale_q_rnd(frame, (AVRational){1, s->rate}, s->stream->time_base,
-                                    AV_ROUND_DOWN);
-    if (av_seek_frame(s->format, s->stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0
-        && avformat_seek_file(s->format, s->stream->index, INT64_MIN, ts, ts, 0) < 0)
+    int64_t ts = s->start_pts + av_rescale_q_rnd(frame, (AVRational){1, s->rate},
+                                                 s->stream->time_base, AV_ROUND_DOWN);
+    if (av_seek_frame(s->format, s->stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+        avformat_seek_file(s->format, s->stream->index, INT64_MIN, ts, ts, 0) < 0)
         return -1;
     avcodec_flush_buffers(s->codec);
     swr_free(&s->resampler); /* drop what it held from before */
@@ -351,13 +335,11 @@ static int backend_seek(quira_decoder_stream* s, int64_t frame)
     return 0;
 }
 
-static int64_t backend_length(quira_decoder_stream* s)
-{
+static int64_t backend_length(quira_decoder_stream* s) {
     return s->length;
 }
 
-static int backend_init(void)
-{
+static int backend_init(void) {
     /* Errors reach the host as values; FFmpeg's chatter on stderr helps no
      * one using a desktop player. */
     av_log_set_level(AV_LOG_QUIET);
@@ -383,8 +365,8 @@ static const quira_decoder_plugin backend_plugin = {
     .close = backend_close,
 };
 
-QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_ffmpeg_backend_entry(uint32_t host_abi_version)
-{
+QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_ffmpeg_backend_entry(
+    uint32_t host_abi_version) {
     (void)host_abi_version;
     return &backend_plugin;
 }

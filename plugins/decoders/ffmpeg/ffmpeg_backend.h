@@ -5,11 +5,10 @@
 #ifndef QUIRA_FFMPEG_BACKEND_H
 #define QUIRA_FFMPEG_BACKEND_H
 
-#include <quira/plugin/decoder.h>
-
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libswresample/swresample.h>
+#include <quira/plugin/decoder.h>
 
 struct quira_decoder_stream {
     const quira_io* io;
@@ -37,7 +36,7 @@ struct quira_decoder_stream {
     int64_t next_position;
     int position_known; /* 0 right after a seek, until a frame tells */
 
-    float* buffer; /* converted frames waiting for read */
+    float* buffer;   /* converted frames waiting for read */
     size_t capacity; /* samples */
     size_t frames;
     size_t offset;

@@ -1,16 +1,14 @@
 /*
  * The host's quira_io as an AVIOContext, and opening the container over it.
  */
-#include "ffmpeg_backend.h"
-
 #include <libavutil/mem.h>
-
 #include <string.h>
+
+#include "ffmpeg_backend.h"
 
 enum { IO_BUFFER = 32768 };
 
-static int host_read_packet(void* opaque, uint8_t* buffer, int size)
-{
+static int host_read_packet(void* opaque, uint8_t* buffer, int size) {
     const quira_io* io = opaque;
     int64_t got = io->read(io->user, buffer, size);
     if (got < 0)
@@ -18,8 +16,7 @@ static int host_read_packet(void* opaque, uint8_t* buffer, int size)
     return got == 0 ? AVERROR_EOF : (int)got;
 }
 
-static int64_t host_seek(void* opaque, int64_t offset, int whence)
-{
+static int64_t host_seek(void* opaque, int64_t offset, int whence) {
     const quira_io* io = opaque;
     if (whence & AVSEEK_SIZE) {
         int64_t size = io->size(io->user);
@@ -45,8 +42,7 @@ static int64_t host_seek(void* opaque, int64_t offset, int whence)
 
 /* Network streams say what they carry; raw AAC has no container to probe
  * reliably from a stream's middle. */
-static const AVInputFormat* format_for(const char* content_type)
-{
+static const AVInputFormat* format_for(const char* content_type) {
     if (!content_type || !*content_type)
         return NULL;
     char type[64];
@@ -58,8 +54,8 @@ static const AVInputFormat* format_for(const char* content_type)
         type[i] = (char)(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     type[n] = '\0';
-    if (strcmp(type, "audio/aac") == 0 || strcmp(type, "audio/aacp") == 0
-        || strcmp(type, "audio/x-aac") == 0)
+    if (strcmp(type, "audio/aac") == 0 || strcmp(type, "audio/aacp") == 0 ||
+        strcmp(type, "audio/x-aac") == 0)
         return av_find_input_format("aac");
     if (strcmp(type, "audio/mp4") == 0)
         return av_find_input_format("mov");
@@ -72,8 +68,7 @@ static const AVInputFormat* format_for(const char* content_type)
  * refused, and no protocol is allowed to the ones that open inputs of their
  * own; the host's own bytes come through our AVIOContext. */
 static int refuse_nested_open(struct AVFormatContext* format, AVIOContext** pb, const char* url,
-                              int flags, AVDictionary** options)
-{
+                              int flags, AVDictionary** options) {
     (void)format;
     (void)pb;
     (void)url;
@@ -82,8 +77,7 @@ static int refuse_nested_open(struct AVFormatContext* format, AVIOContext** pb, 
     return AVERROR(EPERM);
 }
 
-int ffmpeg_open_input(quira_decoder_stream* s, const quira_io* io)
-{
+int ffmpeg_open_input(quira_decoder_stream* s, const quira_io* io) {
     unsigned char* buffer = av_malloc(IO_BUFFER);
     if (!buffer)
         return AVERROR(ENOMEM);
@@ -113,8 +107,7 @@ int ffmpeg_open_input(quira_decoder_stream* s, const quira_io* io)
     return avformat_find_stream_info(s->format, NULL);
 }
 
-void ffmpeg_close_input(quira_decoder_stream* s)
-{
+void ffmpeg_close_input(quira_decoder_stream* s) {
     if (s->format)
         avformat_close_input(&s->format);
     if (s->avio) {
@@ -124,8 +117,7 @@ void ffmpeg_close_input(quira_decoder_stream* s)
 }
 
 /* SV8 numbers: 7 bits a byte, most significant first, high bit = more. */
-static int read_varint(const unsigned char* data, size_t size, size_t* at, int64_t* value)
-{
+static int read_varint(const unsigned char* data, size_t size, size_t* at, int64_t* value) {
     *value = 0;
     for (int i = 0; i < 9 && *at < size; ++i) {
         unsigned char byte = data[(*at)++];
@@ -136,8 +128,7 @@ static int read_varint(const unsigned char* data, size_t size, size_t* at, int64
     return -1;
 }
 
-int64_t ffmpeg_musepack8_samples(const quira_io* io)
-{
+int64_t ffmpeg_musepack8_samples(const quira_io* io) {
     /* FFmpeg states SV8 lengths in 64-frame packets (8.4 s for a 10 s file);
      * the stream header has the exact count. */
     if (!io->seekable)
@@ -159,13 +150,13 @@ int64_t ffmpeg_musepack8_samples(const quira_io* io)
      * version, the sample count and the leading silence. */
     size_t at = 6;
     int64_t packet_size, samples, silence;
-    if (size < 8 || memcmp(head, "MPCKSH", 6) != 0
-        || read_varint(head, size, &at, &packet_size) != 0 || at + 5 > size)
+    if (size < 8 || memcmp(head, "MPCKSH", 6) != 0 ||
+        read_varint(head, size, &at, &packet_size) != 0 || at + 5 > size)
         return -1;
     at += 5;
-    if (read_varint(head, size, &at, &samples) != 0
-        || read_varint(head, size, &at, &silence) != 0 || samples <= 0 || silence < 0
-        || silence > samples)
+    if (read_varint(head, size, &at, &samples) != 0 ||
+        read_varint(head, size, &at, &silence) != 0 || samples <= 0 || silence < 0 ||
+        silence > samples)
         return -1;
     return samples - silence;
 }

@@ -5,10 +5,9 @@
  * FFmpeg. Stream handles are the backend's own; the stub just forwards.
  */
 #define _GNU_SOURCE
-#include <quira/plugin/decoder.h>
-
 #include <dlfcn.h>
 #include <pthread.h>
+#include <quira/plugin/decoder.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -21,8 +20,7 @@ static char backend_error[256];
 
 static const quira_decoder_plugin ffmpeg_plugin;
 
-static void load_backend(void)
-{
+static void load_backend(void) {
     Dl_info self;
     if (!dladdr(&ffmpeg_plugin, &self) || !self.dli_fname) {
         snprintf(backend_error, sizeof backend_error, "cannot locate the FFmpeg add-on");
@@ -31,8 +29,8 @@ static void load_backend(void)
     char path[4096];
     const char* slash = strrchr(self.dli_fname, '/');
     int folder = slash ? (int)(slash - self.dli_fname + 1) : 0;
-    if (snprintf(path, sizeof path, "%.*s%s", folder, self.dli_fname, BACKEND_FILE)
-        >= (int)sizeof path) {
+    if (snprintf(path, sizeof path, "%.*s%s", folder, self.dli_fname, BACKEND_FILE) >=
+        (int)sizeof path) {
         snprintf(backend_error, sizeof backend_error, "path too long");
         return;
     }
@@ -50,10 +48,9 @@ static void load_backend(void)
     if (symbol)
         memcpy(&entry, &symbol, sizeof entry);
     const quira_decoder_plugin* found = entry ? entry(QUIRA_DECODER_ABI_VERSION) : NULL;
-    if (!found || found->magic != QUIRA_DECODER_MAGIC
-        || found->abi_version != QUIRA_DECODER_ABI_VERSION || !found->open || !found->read
-        || !found->seek || !found->length || !found->close
-        || (found->init && found->init() != 0)) {
+    if (!found || found->magic != QUIRA_DECODER_MAGIC ||
+        found->abi_version != QUIRA_DECODER_ABI_VERSION || !found->open || !found->read ||
+        !found->seek || !found->length || !found->close || (found->init && found->init() != 0)) {
         snprintf(backend_error, sizeof backend_error, "the FFmpeg backend does not match");
         dlclose(handle);
         return;
@@ -63,8 +60,7 @@ static void load_backend(void)
 }
 
 static quira_decoder_stream* stub_open(const quira_io* io, quira_stream_info* info, char* error,
-                                       size_t error_size)
-{
+                                       size_t error_size) {
     pthread_once(&backend_once, load_backend);
     if (!backend) {
         snprintf(error, error_size, "%s", backend_error);
@@ -73,23 +69,19 @@ static quira_decoder_stream* stub_open(const quira_io* io, quira_stream_info* in
     return backend->open(io, info, error, error_size);
 }
 
-static int64_t stub_read(quira_decoder_stream* s, float* out, int64_t frames)
-{
+static int64_t stub_read(quira_decoder_stream* s, float* out, int64_t frames) {
     return backend->read(s, out, frames);
 }
 
-static int stub_seek(quira_decoder_stream* s, int64_t frame)
-{
+static int stub_seek(quira_decoder_stream* s, int64_t frame) {
     return backend->seek(s, frame);
 }
 
-static int64_t stub_length(quira_decoder_stream* s)
-{
+static int64_t stub_length(quira_decoder_stream* s) {
     return backend->length(s);
 }
 
-static void stub_close(quira_decoder_stream* s)
-{
+static void stub_close(quira_decoder_stream* s) {
     backend->close(s);
 }
 
@@ -101,8 +93,7 @@ static const quira_decoder_format ffmpeg_formats[] = {
     {"Musepack", "*.mpc;*.mp+;*.mpp"},
 };
 
-static const char* const ffmpeg_content_types[] = {"audio/aac", "audio/aacp", "audio/mp4",
-                                                   NULL};
+static const char* const ffmpeg_content_types[] = {"audio/aac", "audio/aacp", "audio/mp4", NULL};
 
 static const quira_decoder_plugin ffmpeg_plugin = {
     .magic = QUIRA_DECODER_MAGIC,
@@ -119,8 +110,7 @@ static const quira_decoder_plugin ffmpeg_plugin = {
     .close = stub_close,
 };
 
-QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version)
-{
+QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version) {
     (void)host_abi_version;
     return &ffmpeg_plugin;
 }

@@ -3,11 +3,9 @@
  * quira_io. libFLAC hands over whole blocks; they wait in a small buffer of
  * floats until the host reads them.
  */
-#include <quira/plugin/decoder.h>
-
 #include <FLAC/stream_decoder.h>
-
 #include <math.h>
+#include <quira/plugin/decoder.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -29,8 +27,7 @@ struct quira_decoder_stream {
 };
 
 static FLAC__StreamDecoderReadStatus on_read(const FLAC__StreamDecoder* d, FLAC__byte buffer[],
-                                             size_t* bytes, void* user)
-{
+                                             size_t* bytes, void* user) {
     (void)d;
     quira_decoder_stream* s = user;
     if (*bytes == 0)
@@ -47,8 +44,7 @@ static FLAC__StreamDecoderReadStatus on_read(const FLAC__StreamDecoder* d, FLAC_
 }
 
 static FLAC__StreamDecoderSeekStatus on_seek(const FLAC__StreamDecoder* d, FLAC__uint64 offset,
-                                             void* user)
-{
+                                             void* user) {
     (void)d;
     quira_decoder_stream* s = user;
     if (!s->io->seekable)
@@ -60,8 +56,7 @@ static FLAC__StreamDecoderSeekStatus on_seek(const FLAC__StreamDecoder* d, FLAC_
 }
 
 static FLAC__StreamDecoderTellStatus on_tell(const FLAC__StreamDecoder* d, FLAC__uint64* offset,
-                                             void* user)
-{
+                                             void* user) {
     (void)d;
     quira_decoder_stream* s = user;
     int64_t at = s->io->tell(s->io->user);
@@ -71,9 +66,8 @@ static FLAC__StreamDecoderTellStatus on_tell(const FLAC__StreamDecoder* d, FLAC_
     return FLAC__STREAM_DECODER_TELL_STATUS_OK;
 }
 
-static FLAC__StreamDecoderLengthStatus on_length(const FLAC__StreamDecoder* d,
-                                                 FLAC__uint64* length, void* user)
-{
+static FLAC__StreamDecoderLengthStatus on_length(const FLAC__StreamDecoder* d, FLAC__uint64* length,
+                                                 void* user) {
     (void)d;
     quira_decoder_stream* s = user;
     int64_t size = s->io->size(s->io->user);
@@ -83,8 +77,7 @@ static FLAC__StreamDecoderLengthStatus on_length(const FLAC__StreamDecoder* d,
     return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }
 
-static FLAC__bool on_eof(const FLAC__StreamDecoder* d, void* user)
-{
+static FLAC__bool on_eof(const FLAC__StreamDecoder* d, void* user) {
     (void)d;
     quira_decoder_stream* s = user;
     return s->at_end ? true : false;
@@ -92,8 +85,7 @@ static FLAC__bool on_eof(const FLAC__StreamDecoder* d, void* user)
 
 static FLAC__StreamDecoderWriteStatus on_write(const FLAC__StreamDecoder* d,
                                                const FLAC__Frame* frame,
-                                               const FLAC__int32* const block[], void* user)
-{
+                                               const FLAC__int32* const block[], void* user) {
     (void)d;
     quira_decoder_stream* s = user;
     /* A stream that changes its layout midway cannot be delivered as one. */
@@ -123,8 +115,7 @@ static FLAC__StreamDecoderWriteStatus on_write(const FLAC__StreamDecoder* d,
 }
 
 static void on_metadata(const FLAC__StreamDecoder* d, const FLAC__StreamMetadata* meta,
-                        void* user)
-{
+                        void* user) {
     (void)d;
     quira_decoder_stream* s = user;
     if (meta->type != FLAC__METADATA_TYPE_STREAMINFO)
@@ -137,16 +128,14 @@ static void on_metadata(const FLAC__StreamDecoder* d, const FLAC__StreamMetadata
 }
 
 static void on_error(const FLAC__StreamDecoder* d, FLAC__StreamDecoderErrorStatus status,
-                     void* user)
-{
+                     void* user) {
     /* Lost sync or a bad frame: libFLAC resynchronises on the next frame. */
     (void)d;
     (void)status;
     (void)user;
 }
 
-static void flac_close(quira_decoder_stream* s)
-{
+static void flac_close(quira_decoder_stream* s) {
     if (!s)
         return;
     if (s->decoder)
@@ -157,8 +146,7 @@ static void flac_close(quira_decoder_stream* s)
 
 /* Says no early to files that do not begin like FLAC, so a stray file with
  * a FLAC name is not scanned to its end for a sync code. */
-static int looks_like_flac(const quira_io* io)
-{
+static int looks_like_flac(const quira_io* io) {
     if (!io->seekable)
         return 1;
     unsigned char head[4] = {0};
@@ -169,8 +157,7 @@ static int looks_like_flac(const quira_io* io)
 }
 
 static quira_decoder_stream* flac_open(const quira_io* io, quira_stream_info* info, char* error,
-                                       size_t error_size)
-{
+                                       size_t error_size) {
     if (!looks_like_flac(io)) {
         snprintf(error, error_size, "not a FLAC file");
         return NULL;
@@ -188,12 +175,12 @@ static quira_decoder_stream* flac_open(const quira_io* io, quira_stream_info* in
         flac_close(s);
         return NULL;
     }
-    FLAC__StreamDecoderInitStatus status = FLAC__stream_decoder_init_stream(
-        s->decoder, on_read, on_seek, on_tell, on_length, on_eof, on_write, on_metadata,
-        on_error, s);
-    if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK
-        || !FLAC__stream_decoder_process_until_end_of_metadata(s->decoder) || s->rate <= 0
-        || s->channels <= 0 || s->channels > 8 || s->bits < 4 || s->bits > 32) {
+    FLAC__StreamDecoderInitStatus status =
+        FLAC__stream_decoder_init_stream(s->decoder, on_read, on_seek, on_tell, on_length, on_eof,
+                                         on_write, on_metadata, on_error, s);
+    if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
+        !FLAC__stream_decoder_process_until_end_of_metadata(s->decoder) || s->rate <= 0 ||
+        s->channels <= 0 || s->channels > 8 || s->bits < 4 || s->bits > 32) {
         snprintf(error, error_size, "not a FLAC file");
         flac_close(s);
         return NULL;
@@ -205,8 +192,7 @@ static quira_decoder_stream* flac_open(const quira_io* io, quira_stream_info* in
     return s;
 }
 
-static int64_t flac_read(quira_decoder_stream* s, float* out, int64_t frames)
-{
+static int64_t flac_read(quira_decoder_stream* s, float* out, int64_t frames) {
     int64_t done = 0;
     if (s->past_end)
         return 0;
@@ -225,8 +211,8 @@ static int64_t flac_read(quira_decoder_stream* s, float* out, int64_t frames)
                     break;
                 return done > 0 ? done : -1;
             }
-            if (s->frames == 0
-                && FLAC__stream_decoder_get_state(s->decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
+            if (s->frames == 0 &&
+                FLAC__stream_decoder_get_state(s->decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
                 break;
             continue;
         }
@@ -241,8 +227,7 @@ static int64_t flac_read(quira_decoder_stream* s, float* out, int64_t frames)
     return done;
 }
 
-static int flac_seek(quira_decoder_stream* s, int64_t frame)
-{
+static int flac_seek(quira_decoder_stream* s, int64_t frame) {
     if (frame < 0 || !s->io->seekable)
         return -1;
     s->frames = s->offset = 0;
@@ -262,8 +247,7 @@ static int flac_seek(quira_decoder_stream* s, int64_t frame)
     return 0;
 }
 
-static int64_t flac_length(quira_decoder_stream* s)
-{
+static int64_t flac_length(quira_decoder_stream* s) {
     return s->total_frames;
 }
 
@@ -288,8 +272,7 @@ static const quira_decoder_plugin flac_plugin = {
     .close = flac_close,
 };
 
-QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version)
-{
+QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version) {
     (void)host_abi_version;
     return &flac_plugin;
 }

@@ -3,10 +3,8 @@
  * chained streams and seeking; we only feed it bytes through the host's
  * quira_io. Opus always decodes at 48 kHz.
  */
-#include <quira/plugin/decoder.h>
-
 #include <opusfile.h>
-
+#include <quira/plugin/decoder.h>
 #include <stdio.h>
 #include <stdlib.h>
 
@@ -20,15 +18,13 @@ struct quira_decoder_stream {
     int past_end;
 };
 
-static int io_read(void* user, unsigned char* ptr, int bytes)
-{
+static int io_read(void* user, unsigned char* ptr, int bytes) {
     const quira_io* io = user;
     int64_t got = io->read(io->user, ptr, bytes);
     return got < 0 ? -1 : (int)got;
 }
 
-static int io_seek(void* user, opus_int64 offset, int whence)
-{
+static int io_seek(void* user, opus_int64 offset, int whence) {
     const quira_io* io = user;
     int64_t base = 0;
     if (whence == SEEK_CUR) {
@@ -43,14 +39,12 @@ static int io_seek(void* user, opus_int64 offset, int whence)
     return io->seek(io->user, base + offset) == 0 ? 0 : -1;
 }
 
-static opus_int64 io_tell(void* user)
-{
+static opus_int64 io_tell(void* user) {
     const quira_io* io = user;
     return io->tell(io->user);
 }
 
-static void opus_close(quira_decoder_stream* s)
-{
+static void opus_close(quira_decoder_stream* s) {
     if (!s)
         return;
     if (s->file)
@@ -59,8 +53,7 @@ static void opus_close(quira_decoder_stream* s)
 }
 
 static quira_decoder_stream* opus_open(const quira_io* io, quira_stream_info* info, char* error,
-                                       size_t error_size)
-{
+                                       size_t error_size) {
     quira_decoder_stream* s = calloc(1, sizeof *s);
     if (!s) {
         snprintf(error, error_size, "out of memory");
@@ -100,8 +93,7 @@ static quira_decoder_stream* opus_open(const quira_io* io, quira_stream_info* in
     return s;
 }
 
-static int64_t opus_read(quira_decoder_stream* s, float* out, int64_t frames)
-{
+static int64_t opus_read(quira_decoder_stream* s, float* out, int64_t frames) {
     if (s->past_end)
         return 0;
     int64_t done = 0;
@@ -131,8 +123,7 @@ static int64_t opus_read(quira_decoder_stream* s, float* out, int64_t frames)
     return done;
 }
 
-static int opus_seek(quira_decoder_stream* s, int64_t frame)
-{
+static int opus_seek(quira_decoder_stream* s, int64_t frame) {
     if (frame < 0 || !s->io->seekable)
         return -1;
     ogg_int64_t total = op_pcm_total(s->file, -1);
@@ -144,8 +135,7 @@ static int opus_seek(quira_decoder_stream* s, int64_t frame)
     return op_pcm_seek(s->file, frame) == 0 ? 0 : -1;
 }
 
-static int64_t opus_length(quira_decoder_stream* s)
-{
+static int64_t opus_length(quira_decoder_stream* s) {
     if (!s->io->seekable)
         return -1;
     ogg_int64_t total = op_pcm_total(s->file, -1);
@@ -173,8 +163,7 @@ static const quira_decoder_plugin opus_plugin = {
     .close = opus_close,
 };
 
-QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version)
-{
+QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version) {
     (void)host_abi_version;
     return &opus_plugin;
 }

@@ -6,7 +6,6 @@
  * little-endian 32-bit float samples up to the end of the file.
  */
 #include <quira/plugin/decoder.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -27,14 +26,12 @@ struct quira_decoder_stream {
     int64_t position;
 };
 
-static uint32_t le32(const unsigned char* p)
-{
+static uint32_t le32(const unsigned char* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 /* Reads exactly `size` bytes unless the source ends or fails. */
-static int64_t read_full(const quira_io* io, void* buffer, int64_t size)
-{
+static int64_t read_full(const quira_io* io, void* buffer, int64_t size) {
     int64_t done = 0;
     while (done < size) {
         int64_t got = io->read(io->user, (char*)buffer + done, size - done);
@@ -50,9 +47,8 @@ static int64_t read_full(const quira_io* io, void* buffer, int64_t size)
 #ifdef TEMPLATE_NO_OPEN
 __attribute__((unused))
 #endif
-static quira_decoder_stream* template_open(const quira_io* io, quira_stream_info* info,
-                                           char* error, size_t error_size)
-{
+static quira_decoder_stream*
+template_open(const quira_io* io, quira_stream_info* info, char* error, size_t error_size) {
     unsigned char header[HEADER_BYTES];
     if (read_full(io, header, HEADER_BYTES) != HEADER_BYTES || memcmp(header, "QRAW", 4) != 0) {
         snprintf(error, error_size, "not a QRAW file");
@@ -83,8 +79,7 @@ static quira_decoder_stream* template_open(const quira_io* io, quira_stream_info
     return s;
 }
 
-static int64_t template_read(quira_decoder_stream* s, float* out, int64_t frames)
-{
+static int64_t template_read(quira_decoder_stream* s, float* out, int64_t frames) {
     if (s->frames >= 0 && frames > s->frames - s->position)
         frames = s->frames - s->position;
     if (frames <= 0)
@@ -103,8 +98,7 @@ static int64_t template_read(quira_decoder_stream* s, float* out, int64_t frames
     return got;
 }
 
-static int template_seek(quira_decoder_stream* s, int64_t frame)
-{
+static int template_seek(quira_decoder_stream* s, int64_t frame) {
     if (frame < 0 || (s->frames >= 0 && frame > s->frames))
         return -1;
     if (s->io->seek(s->io->user, HEADER_BYTES + frame * 4 * s->channels) != 0)
@@ -113,18 +107,15 @@ static int template_seek(quira_decoder_stream* s, int64_t frame)
     return 0;
 }
 
-static int64_t template_length(quira_decoder_stream* s)
-{
+static int64_t template_length(quira_decoder_stream* s) {
     return s->frames;
 }
 
-static void template_close(quira_decoder_stream* s)
-{
+static void template_close(quira_decoder_stream* s) {
     free(s);
 }
 
-static int template_init(void)
-{
+static int template_init(void) {
 #ifdef TEMPLATE_FAIL_INIT
     return -1;
 #else
@@ -163,8 +154,7 @@ static const quira_decoder_plugin template_plugin = {
 #define TEMPLATE_ENTRY quira_decoder_entry
 #endif
 
-QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* TEMPLATE_ENTRY(uint32_t host_abi_version)
-{
+QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* TEMPLATE_ENTRY(uint32_t host_abi_version) {
     (void)host_abi_version;
     return &template_plugin;
 }

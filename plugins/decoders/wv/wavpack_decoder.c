@@ -3,14 +3,12 @@
  * quira_io. libwavpack unpacks to 32-bit integers (or float bit patterns for
  * float files, normalised to +-1 on open); we scale them to float.
  */
-#include <quira/plugin/decoder.h>
-
-#include <wavpack/wavpack.h>
-
 #include <math.h>
+#include <quira/plugin/decoder.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wavpack/wavpack.h>
 
 enum { CHUNK_FRAMES = 2048 };
 
@@ -27,8 +25,7 @@ struct quira_decoder_stream {
     int32_t* chunk;
 };
 
-static int32_t r_read(void* id, void* data, int32_t count)
-{
+static int32_t r_read(void* id, void* data, int32_t count) {
     quira_decoder_stream* s = id;
     if (count <= 0)
         return 0;
@@ -47,23 +44,20 @@ static int32_t r_read(void* id, void* data, int32_t count)
     return done;
 }
 
-static int32_t r_write(void* id, void* data, int32_t count)
-{
+static int32_t r_write(void* id, void* data, int32_t count) {
     (void)id;
     (void)data;
     (void)count;
     return 0;
 }
 
-static int64_t r_get_pos(void* id)
-{
+static int64_t r_get_pos(void* id) {
     quira_decoder_stream* s = id;
     int64_t at = s->io->tell(s->io->user);
     return at >= 0 && s->pushed_back >= 0 ? at - 1 : at;
 }
 
-static int r_set_pos_abs(void* id, int64_t pos)
-{
+static int r_set_pos_abs(void* id, int64_t pos) {
     quira_decoder_stream* s = id;
     if (!s->io->seekable || pos < 0 || s->io->seek(s->io->user, pos) != 0)
         return -1;
@@ -71,8 +65,7 @@ static int r_set_pos_abs(void* id, int64_t pos)
     return 0;
 }
 
-static int r_set_pos_rel(void* id, int64_t delta, int mode)
-{
+static int r_set_pos_rel(void* id, int64_t delta, int mode) {
     quira_decoder_stream* s = id;
     int64_t base;
     if (mode == SEEK_SET) {
@@ -89,8 +82,7 @@ static int r_set_pos_rel(void* id, int64_t delta, int mode)
     return r_set_pos_abs(id, base + delta);
 }
 
-static int r_push_back(void* id, int c)
-{
+static int r_push_back(void* id, int c) {
     quira_decoder_stream* s = id;
     if (s->pushed_back >= 0)
         return EOF;
@@ -98,38 +90,33 @@ static int r_push_back(void* id, int c)
     return c;
 }
 
-static int64_t r_get_length(void* id)
-{
+static int64_t r_get_length(void* id) {
     quira_decoder_stream* s = id;
     int64_t size = s->io->size(s->io->user);
     return size < 0 ? 0 : size;
 }
 
-static int r_can_seek(void* id)
-{
+static int r_can_seek(void* id) {
     quira_decoder_stream* s = id;
     return s->io->seekable;
 }
 
-static int r_truncate(void* id)
-{
+static int r_truncate(void* id) {
     (void)id;
     return -1;
 }
 
-static int r_close(void* id)
-{
+static int r_close(void* id) {
     (void)id;
     return 0;
 }
 
 static WavpackStreamReader64 reader = {
-    r_read, r_write, r_get_pos, r_set_pos_abs, r_set_pos_rel,
-    r_push_back, r_get_length, r_can_seek, r_truncate, r_close,
+    r_read,      r_write,      r_get_pos,  r_set_pos_abs, r_set_pos_rel,
+    r_push_back, r_get_length, r_can_seek, r_truncate,    r_close,
 };
 
-static void wv_close(quira_decoder_stream* s)
-{
+static void wv_close(quira_decoder_stream* s) {
     if (!s)
         return;
     if (s->context)
@@ -139,8 +126,7 @@ static void wv_close(quira_decoder_stream* s)
 }
 
 static quira_decoder_stream* wv_open(const quira_io* io, quira_stream_info* info, char* error,
-                                     size_t error_size)
-{
+                                     size_t error_size) {
     quira_decoder_stream* s = calloc(1, sizeof *s);
     if (!s) {
         snprintf(error, error_size, "out of memory");
@@ -181,8 +167,7 @@ static quira_decoder_stream* wv_open(const quira_io* io, quira_stream_info* info
     return s;
 }
 
-static int64_t wv_read(quira_decoder_stream* s, float* out, int64_t frames)
-{
+static int64_t wv_read(quira_decoder_stream* s, float* out, int64_t frames) {
     if (s->unusable)
         return -1;
     int64_t done = 0;
@@ -209,8 +194,7 @@ static int64_t wv_read(quira_decoder_stream* s, float* out, int64_t frames)
     return done;
 }
 
-static int wv_seek(quira_decoder_stream* s, int64_t frame)
-{
+static int wv_seek(quira_decoder_stream* s, int64_t frame) {
     if (frame < 0 || !s->io->seekable || s->unusable)
         return -1;
     if (s->total >= 0 && frame >= s->total) {
@@ -225,8 +209,7 @@ static int wv_seek(quira_decoder_stream* s, int64_t frame)
     return 0;
 }
 
-static int64_t wv_length(quira_decoder_stream* s)
-{
+static int64_t wv_length(quira_decoder_stream* s) {
     return s->total;
 }
 
@@ -251,8 +234,7 @@ static const quira_decoder_plugin wv_plugin = {
     .close = wv_close,
 };
 
-QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version)
-{
+QUIRA_PLUGIN_EXPORT const quira_decoder_plugin* quira_decoder_entry(uint32_t host_abi_version) {
     (void)host_abi_version;
     return &wv_plugin;
 }

@@ -8,8 +8,7 @@ namespace quira::engine {
 namespace {
 
 // The callbacks run inside C code: nothing may be thrown through them.
-std::int64_t ioRead(void* user, void* buffer, std::int64_t size) noexcept
-{
+std::int64_t ioRead(void* user, void* buffer, std::int64_t size) noexcept {
     try {
         if (size <= 0)
             return 0;
@@ -19,8 +18,7 @@ std::int64_t ioRead(void* user, void* buffer, std::int64_t size) noexcept
     }
 }
 
-int ioSeek(void* user, std::int64_t offset) noexcept
-{
+int ioSeek(void* user, std::int64_t offset) noexcept {
     try {
         auto* source = static_cast<ByteSource*>(user);
         if (offset < 0 || !source->seekable())
@@ -31,8 +29,7 @@ int ioSeek(void* user, std::int64_t offset) noexcept
     }
 }
 
-std::int64_t ioTell(void* user) noexcept
-{
+std::int64_t ioTell(void* user) noexcept {
     try {
         return static_cast<ByteSource*>(user)->position();
     } catch (...) {
@@ -40,8 +37,7 @@ std::int64_t ioTell(void* user) noexcept
     }
 }
 
-std::int64_t ioSize(void* user) noexcept
-{
+std::int64_t ioSize(void* user) noexcept {
     try {
         return static_cast<ByteSource*>(user)->size();
     } catch (...) {
@@ -54,9 +50,10 @@ public:
     AddonDecoder(const quira_decoder_plugin* plugin, quira_decoder_stream* stream,
                  const quira_stream_info& info, std::unique_ptr<ByteSource> source,
                  std::unique_ptr<AddonIoBridge> bridge)
-        : m_plugin(plugin), m_stream(stream), m_source(std::move(source)),
-          m_bridge(std::move(bridge))
-    {
+        : m_plugin(plugin),
+          m_stream(stream),
+          m_source(std::move(source)),
+          m_bridge(std::move(bridge)) {
         m_format.sampleRate = info.sample_rate;
         m_format.channels = info.channels;
         m_length = info.length_frames;
@@ -70,8 +67,7 @@ public:
 
     AudioFormat format() const override { return m_format; }
 
-    std::int64_t read(float* out, std::int64_t frames) override
-    {
+    std::int64_t read(float* out, std::int64_t frames) override {
         if (frames <= 0)
             return 0;
         if (m_failed)
@@ -84,8 +80,7 @@ public:
         return std::min(got, frames);
     }
 
-    bool seek(std::int64_t frame) override
-    {
+    bool seek(std::int64_t frame) override {
         if (frame < 0 || !m_source->seekable())
             return false;
         if (m_plugin->seek(m_stream, frame) != 0)
@@ -94,8 +89,7 @@ public:
         return true;
     }
 
-    std::int64_t lengthFrames() const override
-    {
+    std::int64_t lengthFrames() const override {
         const std::int64_t length = m_plugin->length(m_stream);
         return length >= 0 ? length : m_length;
     }
@@ -117,8 +111,7 @@ private:
 }  // namespace
 
 AddonIoBridge::AddonIoBridge(ByteSource* source)
-    : m_name(source->name().toUtf8()), m_contentType(source->contentType().toUtf8())
-{
+    : m_name(source->name().toUtf8()), m_contentType(source->contentType().toUtf8()) {
     m_io.user = source;
     m_io.read = ioRead;
     m_io.seek = ioSeek;
@@ -130,9 +123,7 @@ AddonIoBridge::AddonIoBridge(ByteSource* source)
 }
 
 std::unique_ptr<Decoder> openAddonDecoder(const quira_decoder_plugin* plugin,
-                                          std::unique_ptr<ByteSource>& source,
-                                          QString* error)
-{
+                                          std::unique_ptr<ByteSource>& source, QString* error) {
     if (!source)
         return nullptr;
     auto bridge = std::make_unique<AddonIoBridge>(source.get());
@@ -146,8 +137,8 @@ std::unique_ptr<Decoder> openAddonDecoder(const quira_decoder_plugin* plugin,
         return nullptr;
     }
     // An add-on that reports no usable format would hand the mixer garbage.
-    if (info.sample_rate <= 0 || info.sample_rate > 1'000'000 || info.channels <= 0
-        || info.channels > 64) {
+    if (info.sample_rate <= 0 || info.sample_rate > 1'000'000 || info.channels <= 0 ||
+        info.channels > 64) {
         plugin->close(stream);
         if (error)
             *error = QStringLiteral("the add-on reported an invalid sample format");

@@ -5,7 +5,6 @@
 
 #include <QByteArray>
 #include <QString>
-
 #include <memory>
 
 #include "core/engine/decoder.h"
@@ -29,7 +28,6 @@ private:
 // Tries `plugin` on the source. On success the returned decoder owns the
 // source; on failure `source` is left as it was and `error` says why.
 std::unique_ptr<Decoder> openAddonDecoder(const quira_decoder_plugin* plugin,
-                                          std::unique_ptr<ByteSource>& source,
-                                          QString* error);
+                                          std::unique_ptr<ByteSource>& source, QString* error);
 
 }  // namespace quira::engine

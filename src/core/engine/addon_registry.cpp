@@ -4,11 +4,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <mutex>
+
+#include <dlfcn.h>
 
 #include "core/engine/addon_decoder.h"
 #include "quira/plugin/decoder.h"
@@ -23,20 +22,18 @@ struct LoadedAddon {
     AddonInfo info;
 };
 
-QString fromC(const char* text)
-{
+QString fromC(const char* text) {
     return text ? QString::fromUtf8(text) : QString();
 }
 
 // Checks what the host relies on before it calls anything but the entry.
-QString validate(const quira_decoder_plugin* plugin)
-{
+QString validate(const quira_decoder_plugin* plugin) {
     if (!plugin)
         return QStringLiteral("the add-on refused this host version");
     if (plugin->magic != QUIRA_DECODER_MAGIC)
         return QStringLiteral("wrong magic number");
-    if (plugin->abi_version < QUIRA_DECODER_ABI_MIN
-        || plugin->abi_version > QUIRA_DECODER_ABI_VERSION)
+    if (plugin->abi_version < QUIRA_DECODER_ABI_MIN ||
+        plugin->abi_version > QUIRA_DECODER_ABI_VERSION)
         return QStringLiteral("interface version %1 is outside %2..%3")
             .arg(plugin->abi_version)
             .arg(QUIRA_DECODER_ABI_MIN)
@@ -53,8 +50,7 @@ QString validate(const quira_decoder_plugin* plugin)
 }
 
 // "http://host/live.aac?x=1" -> "live.aac"; a local path -> its file name.
-QString probeName(const QString& sourceName)
-{
+QString probeName(const QString& sourceName) {
     if (sourceName.contains(QLatin1String("://"))) {
         const QUrl url(sourceName);
         if (url.isValid())
@@ -63,15 +59,13 @@ QString probeName(const QString& sourceName)
     return QFileInfo(sourceName).fileName();
 }
 
-QString bareContentType(const QString& contentType)
-{
+QString bareContentType(const QString& contentType) {
     return contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
 }
 
 class AddonRegistryImpl final : public AddonRegistry {
 public:
-    bool load(const QString& path, AddonInfo* info) override
-    {
+    bool load(const QString& path, AddonInfo* info) override {
         std::lock_guard lock(m_mutex);
         m_lastError.clear();
         const QByteArray nativePath = QFile::encodeName(path);
@@ -90,11 +84,11 @@ public:
                 return true;
             }
         }
-        auto entry = reinterpret_cast<quira_decoder_entry_fn>(
-            dlsym(handle, QUIRA_DECODER_ENTRY_NAME));
+        auto entry =
+            reinterpret_cast<quira_decoder_entry_fn>(dlsym(handle, QUIRA_DECODER_ENTRY_NAME));
         if (!entry) {
-            m_lastError = QStringLiteral("no %1 entry point")
-                              .arg(QLatin1String(QUIRA_DECODER_ENTRY_NAME));
+            m_lastError =
+                QStringLiteral("no %1 entry point").arg(QLatin1String(QUIRA_DECODER_ENTRY_NAME));
             dlclose(handle);
             return false;
         }
@@ -123,8 +117,7 @@ public:
         return true;
     }
 
-    std::vector<AddonInfo> loaded() const override
-    {
+    std::vector<AddonInfo> loaded() const override {
         std::lock_guard lock(m_mutex);
         std::vector<AddonInfo> result;
         for (const LoadedAddon& addon : m_addons)
@@ -132,8 +125,7 @@ public:
         return result;
     }
 
-    std::unique_ptr<Decoder> open(std::unique_ptr<ByteSource>& source) override
-    {
+    std::unique_ptr<Decoder> open(std::unique_ptr<ByteSource>& source) override {
         if (!source)
             return nullptr;
         // Plugin descriptors stay put while their module is loaded, which is
@@ -172,8 +164,7 @@ public:
         return nullptr;
     }
 
-    QString lastLoadError() const override
-    {
+    QString lastLoadError() const override {
         std::lock_guard lock(m_mutex);
         return m_lastError;
     }
@@ -186,29 +177,24 @@ private:
 
 }  // namespace
 
-AddonRegistry& addonRegistry()
-{
+AddonRegistry& addonRegistry() {
     static AddonRegistryImpl registry;
     return registry;
 }
 
-std::unique_ptr<AddonRegistry> createAddonRegistry()
-{
+std::unique_ptr<AddonRegistry> createAddonRegistry() {
     return std::make_unique<AddonRegistryImpl>();
 }
 
-QStringList addonExclusions()
-{
+QStringList addonExclusions() {
     return QStringLiteral("x.so|ow.so|sp.so|enc.so").split(QLatin1Char('|'));
 }
 
-QStringList listAddonFiles(const QString& folder)
-{
+QStringList listAddonFiles(const QString& folder) {
     const QStringList exclusions = addonExclusions();
     QStringList result;
-    const QStringList names = QDir(folder).entryList({QStringLiteral("bass*.so")},
-                                                      QDir::Files | QDir::Readable,
-                                                      QDir::Name | QDir::IgnoreCase);
+    const QStringList names = QDir(folder).entryList(
+        {QStringLiteral("bass*.so")}, QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : names) {
         const QString lower = name.toLower();
         const bool excluded = std::any_of(exclusions.begin(), exclusions.end(),
@@ -219,8 +205,7 @@ QStringList listAddonFiles(const QString& folder)
     return result;
 }
 
-QString addonExtMasks(const std::vector<AddonInfo>& addons)
-{
+QString addonExtMasks(const std::vector<AddonInfo>& addons) {
     QString masks;
     for (const AddonInfo& addon : addons) {
         for (const AddonFormat& format : addon.formats)
@@ -229,8 +214,7 @@ QString addonExtMasks(const std::vector<AddonInfo>& addons)
     return masks;
 }
 
-QString loadAddonFolder(AddonRegistry& registry, const QString& folder)
-{
+QString loadAddonFolder(AddonRegistry& registry, const QString& folder) {
     std::vector<AddonInfo> loadedNow;
     const QDir dir(folder);
     for (const QString& name : listAddonFiles(folder)) {
@@ -241,8 +225,7 @@ QString loadAddonFolder(AddonRegistry& registry, const QString& folder)
     return addonExtMasks(loadedNow);
 }
 
-bool matchesExtMasks(const QString& fileName, const QString& masks)
-{
+bool matchesExtMasks(const QString& fileName, const QString& masks) {
     const QString name = QFileInfo(fileName).fileName();
     if (name.isEmpty())
         return false;

@@ -10,7 +10,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <vector>
 
@@ -26,8 +25,8 @@ struct AddonFormat {
 struct AddonInfo {
     QString fileName;  // "bassflac.so"
     std::vector<AddonFormat> formats;
-    QString name;               // the add-on's own name, "FLAC decoder"
-    QStringList contentTypes;   // "audio/aac", ... for network streams
+    QString name;              // the add-on's own name, "FLAC decoder"
+    QStringList contentTypes;  // "audio/aac", ... for network streams
 };
 
 class AddonRegistry {

@@ -5,13 +5,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string_view>
+
+#include <gtest/gtest.h>
 
 #include "addon_test_util.h"
 #include "core/engine/addon_registry.h"
@@ -28,8 +27,8 @@ struct FormatCase {
     const char* ext;
     const char* codecArgs;  // ffmpeg arguments after the filter, space-separated
     int rate;
-    int lengthSlack;       // frames: one codec frame for lossy codecs
-    bool exactLength;      // the container states the length exactly
+    int lengthSlack;   // frames: one codec frame for lossy codecs
+    bool exactLength;  // the container states the length exactly
     const char* formatName;
     int switchShift = 0;  // 10 ms blocks the codec moves the audio earlier
     // A program that encodes ffmpeg's WAV output, for formats ffmpeg cannot
@@ -39,12 +38,13 @@ struct FormatCase {
     const char* streamType = nullptr;
 };
 
-std::ostream& operator<<(std::ostream& os, const FormatCase& c) { return os << c.label; }
+std::ostream& operator<<(std::ostream& os, const FormatCase& c) {
+    return os << c.label;
+}
 
 const FormatCase kFormats[] = {
     {"flac", "flac", "-c:a flac", 44100, 0, true, "FLAC", 0, nullptr, "audio/flac"},
-    {"opus", "opus", "-c:a libopus -b:a 96k", 48000, 960, true, "Opus", 0, nullptr,
-     "audio/opus"},
+    {"opus", "opus", "-c:a libopus -b:a 96k", 48000, 960, true, "Opus", 0, nullptr, "audio/opus"},
     {"wavpack", "wv", "-c:a wavpack", 44100, 0, true, "WavPack", 0, nullptr, "audio/x-wavpack"},
     // The rest go through the FFmpeg add-on. ffmpeg encodes neither APE nor
     // Musepack, so those two are not made here.
@@ -64,18 +64,23 @@ constexpr double kSwitchSeconds = 0.6;
 
 class AddonDecode : public ::testing::TestWithParam<FormatCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
         m_registry = createAddonRegistry();
         loadAddonFolder(*m_registry, binFolder());
         m_file = m_dir.filePath(QStringLiteral("tone.") + QLatin1String(GetParam().ext));
         const int rate = GetParam().rate;
         const QString sine = QStringLiteral("sine=f=%1:r=%2:d=%3");
-        QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+        QStringList args{QStringLiteral("-v"),
+                         QStringLiteral("error"),
+                         QStringLiteral("-y"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
                          sine.arg(1000).arg(rate).arg(kSwitchSeconds),
-                         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                         QStringLiteral("-f"),
+                         QStringLiteral("lavfi"),
+                         QStringLiteral("-i"),
                          sine.arg(2000).arg(rate).arg(kSwitchSeconds),
                          QStringLiteral("-filter_complex"),
                          QStringLiteral("[0][1]concat=n=2:v=0:a=1,pan=stereo|c0=c0|c1=c0")};
@@ -94,16 +99,14 @@ protected:
         ASSERT_GT(m_bytes.size(), 100);
     }
 
-    std::unique_ptr<Decoder> open(const QString& path)
-    {
+    std::unique_ptr<Decoder> open(const QString& path) {
         auto source = openTestFileSource(path);
         if (!source)
             return nullptr;
         return m_registry->open(source);
     }
 
-    QString variant(const QString& stem, const QByteArray& bytes)
-    {
+    QString variant(const QString& stem, const QByteArray& bytes) {
         const QString path =
             m_dir.filePath(stem + QLatin1Char('.') + QLatin1String(GetParam().ext));
         EXPECT_TRUE(writeFileBytes(path, bytes));
@@ -116,8 +119,7 @@ protected:
     QByteArray m_bytes;
 };
 
-TEST_P(AddonDecode, DecodesTonesWithTheRightLengthAndTiming)
-{
+TEST_P(AddonDecode, DecodesTonesWithTheRightLengthAndTiming) {
     const FormatCase& c = GetParam();
     auto decoder = open(m_file);
     ASSERT_TRUE(decoder) << "no add-on opened " << m_file.toStdString();
@@ -153,8 +155,7 @@ TEST_P(AddonDecode, DecodesTonesWithTheRightLengthAndTiming)
     EXPECT_NEAR(switchBlock(samples, 2, c.rate, 1000, 2000), 60 + c.switchShift, 2);
 }
 
-TEST_P(AddonDecode, SeeksLandNearTheTarget)
-{
+TEST_P(AddonDecode, SeeksLandNearTheTarget) {
     const FormatCase& c = GetParam();
     auto decoder = open(m_file);
     ASSERT_TRUE(decoder);
@@ -180,8 +181,7 @@ TEST_P(AddonDecode, SeeksLandNearTheTarget)
 // The formats whose add-ons take live streams by content type.
 class AddonLiveStream : public AddonDecode {};
 
-std::vector<FormatCase> liveFormats()
-{
+std::vector<FormatCase> liveFormats() {
     std::vector<FormatCase> result;
     for (const FormatCase& c : kFormats) {
         if (c.streamType)
@@ -190,8 +190,7 @@ std::vector<FormatCase> liveFormats()
     return result;
 }
 
-TEST_P(AddonLiveStream, DecodesAsTheFileDoes)
-{
+TEST_P(AddonLiveStream, DecodesAsTheFileDoes) {
     const FormatCase& c = GetParam();
     auto decoder = open(m_file);
     ASSERT_TRUE(decoder);
@@ -199,9 +198,8 @@ TEST_P(AddonLiveStream, DecodesAsTheFileDoes)
     const auto fromFile = decodeAll(*decoder);
 
     // No seeking, no size, a URL without extension: only the content type.
-    auto source = openTestFileSource(
-        m_file, {QStringLiteral("http://127.0.0.1:8000/stream"), QLatin1String(c.streamType),
-                 false, false});
+    auto source = openTestFileSource(m_file, {QStringLiteral("http://127.0.0.1:8000/stream"),
+                                              QLatin1String(c.streamType), false, false});
     auto live = m_registry->open(source);
     ASSERT_TRUE(live);
     // Unknown, unless the stream's own header states it (FLAC).
@@ -216,8 +214,7 @@ TEST_P(AddonLiveStream, DecodesAsTheFileDoes)
 // Not MP4: its offsets are absolute, so a tag in front breaks it for anyone.
 class AddonTaggedFile : public AddonDecode {};
 
-std::vector<FormatCase> taggableFormats()
-{
+std::vector<FormatCase> taggableFormats() {
     std::vector<FormatCase> result;
     for (const FormatCase& c : kFormats) {
         if (std::string_view(c.ext) != "m4a")
@@ -226,17 +223,16 @@ std::vector<FormatCase> taggableFormats()
     return result;
 }
 
-TEST_P(AddonTaggedFile, SkipsAnId3v2TagInFront)
-{
+TEST_P(AddonTaggedFile, SkipsAnId3v2TagInFront) {
     auto decoder = open(m_file);
     ASSERT_TRUE(decoder);
     const auto plain = decodeAll(*decoder);
 
     QByteArray frame = QByteArray("\x03", 1) + QByteArray("A title");  // Latin-1 text
     QByteArray tag("ID3\x03\x00\x00", 6);
-    const QByteArray body = QByteArray("TIT2") + QByteArray("\x00\x00\x00", 3)
-                            + char(frame.size()) + QByteArray("\x00\x00", 2) + frame
-                            + QByteArray(200, '\0');  // padding
+    const QByteArray body = QByteArray("TIT2") + QByteArray("\x00\x00\x00", 3) +
+                            char(frame.size()) + QByteArray("\x00\x00", 2) + frame +
+                            QByteArray(200, '\0');  // padding
     for (int shift : {21, 14, 7, 0})
         tag.append(char((body.size() >> shift) & 0x7f));
     auto tagged = open(variant(QStringLiteral("tagged"), tag + body + m_bytes));
@@ -244,8 +240,7 @@ TEST_P(AddonTaggedFile, SkipsAnId3v2TagInFront)
     EXPECT_EQ(decodeAll(*tagged), plain);
 }
 
-TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly)
-{
+TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly) {
     const FormatCase& c = GetParam();
     std::mt19937 random(7);
     QByteArray noise(4000, '\0');
@@ -257,7 +252,8 @@ TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly)
 
     // Not the format at all: refused at open.
     for (const auto& [stem, bytes] :
-         {std::pair{QStringLiteral("empty"), QByteArray()}, std::pair{QStringLiteral("noise"), noise},
+         {std::pair{QStringLiteral("empty"), QByteArray()},
+          std::pair{QStringLiteral("noise"), noise},
           std::pair{QStringLiteral("text"), QByteArray("just some text\n")}}) {
         SCOPED_TRACE(stem.toStdString());
         EXPECT_FALSE(open(variant(stem, bytes)));

@@ -4,12 +4,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#include <gtest/gtest.h>
 
 #include "addon_test_util.h"
 #include "core/engine/addon_registry.h"
@@ -22,8 +21,7 @@ using namespace quira::test;
 namespace {
 
 // A QRAW file: the template add-on's format.
-QByteArray qrawFile(int rate, int channels, const std::vector<float>& samples)
-{
+QByteArray qrawFile(int rate, int channels, const std::vector<float>& samples) {
     QByteArray bytes("QRAW");
     auto put32 = [&](std::uint32_t v) {
         for (int i = 0; i < 4; ++i)
@@ -39,8 +37,7 @@ QByteArray qrawFile(int rate, int channels, const std::vector<float>& samples)
     return bytes;
 }
 
-std::vector<float> stereoTone(int rate, int frames, double hz)
-{
+std::vector<float> stereoTone(int rate, int frames, double hz) {
     std::vector<float> samples;
     for (int i = 0; i < frames; ++i) {
         const float v = float(0.5 * std::sin(2 * std::numbers::pi * hz * i / rate));
@@ -51,8 +48,7 @@ std::vector<float> stereoTone(int rate, int frames, double hz)
 }
 
 // A real shared library that is no add-on: the zlib this process maps.
-QString someSystemLibrary()
-{
+QString someSystemLibrary() {
     const QList<QByteArray> lines = readFileBytes(QStringLiteral("/proc/self/maps")).split('\n');
     for (const QByteArray& line : lines) {
         const qsizetype at = line.indexOf('/');
@@ -64,8 +60,7 @@ QString someSystemLibrary()
 
 }  // namespace
 
-TEST(AddonLoader, LoadsTheTemplateAndCollectsItsFormats)
-{
+TEST(AddonLoader, LoadsTheTemplateAndCollectsItsFormats) {
     auto registry = createAddonRegistry();
     AddonInfo info;
     ASSERT_TRUE(registry->load(testAddonPath(QStringLiteral("basstemplate.so")), &info))
@@ -84,8 +79,7 @@ TEST(AddonLoader, LoadsTheTemplateAndCollectsItsFormats)
     EXPECT_EQ(addonExtMasks(registry->loaded()), QStringLiteral(";*.qraw"));
 }
 
-TEST(AddonLoader, RefusesWhatIsNotAValidAddon)
-{
+TEST(AddonLoader, RefusesWhatIsNotAValidAddon) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString text = dir.filePath(QStringLiteral("bassx.so"));
@@ -111,12 +105,9 @@ TEST(AddonLoader, RefusesWhatIsNotAValidAddon)
          "entry point"},
         {"wrong magic", testAddonPath(QStringLiteral("basstemplate_badmagic.so")), "magic"},
         {"a newer interface", testAddonPath(QStringLiteral("basstemplate_newabi.so")), "version"},
-        {"an older interface", testAddonPath(QStringLiteral("basstemplate_oldabi.so")),
-         "version"},
-        {"a missing function", testAddonPath(QStringLiteral("basstemplate_noopen.so")),
-         "function"},
-        {"a failing init", testAddonPath(QStringLiteral("basstemplate_failinit.so")),
-         "initialise"},
+        {"an older interface", testAddonPath(QStringLiteral("basstemplate_oldabi.so")), "version"},
+        {"a missing function", testAddonPath(QStringLiteral("basstemplate_noopen.so")), "function"},
+        {"a failing init", testAddonPath(QStringLiteral("basstemplate_failinit.so")), "initialise"},
     };
     auto registry = createAddonRegistry();
     for (const Case& c : cases) {
@@ -133,13 +124,12 @@ TEST(AddonLoader, RefusesWhatIsNotAValidAddon)
     EXPECT_TRUE(registry->load(testAddonPath(QStringLiteral("basstemplate.so"))));
 }
 
-TEST(AddonLoader, ListsBassModulesMinusTheExclusions)
-{
+TEST(AddonLoader, ListsBassModulesMinusTheExclusions) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const char* names[] = {"bassflac.so", "bass_fx.so", "bassenc.so", "bassmix.so",
-                           "bassasio.so", "basswasapi_sp.so", "bassopus.so", "basswv.so",
-                           "bassvis_ow.so", "BASSAPE.so", "libbassfoo.so", "bassflac.so.bak",
+    const char* names[] = {"bassflac.so",   "bass_fx.so",       "bassenc.so",    "bassmix.so",
+                           "bassasio.so",   "basswasapi_sp.so", "bassopus.so",   "basswv.so",
+                           "bassvis_ow.so", "BASSAPE.so",       "libbassfoo.so", "bassflac.so.bak",
                            "other.so"};
     for (const char* name : names)
         ASSERT_TRUE(writeFileBytes(dir.filePath(QLatin1String(name)), "x"));
@@ -149,13 +139,12 @@ TEST(AddonLoader, ListsBassModulesMinusTheExclusions)
     // modules are kept out the same way. Names match in any case.
     EXPECT_EQ(listAddonFiles(dir.path()),
               (QStringList{QStringLiteral("BASSAPE.so"), QStringLiteral("bassasio.so"),
-                           QStringLiteral("bassflac.so"),
-                           QStringLiteral("bassopus.so"), QStringLiteral("basswv.so")}));
+                           QStringLiteral("bassflac.so"), QStringLiteral("bassopus.so"),
+                           QStringLiteral("basswv.so")}));
     EXPECT_TRUE(listAddonFiles(dir.filePath(QStringLiteral("missing"))).isEmpty());
 }
 
-TEST(AddonLoader, TheProgramFolderOffersTheShippedAddonsOnly)
-{
+TEST(AddonLoader, TheProgramFolderOffersTheShippedAddonsOnly) {
     const QStringList names = listAddonFiles(binFolder());
     for (const char* name : {"bassflac.so", "bassopus.so", "basswv.so", "bassffmpeg.so"})
         EXPECT_TRUE(names.contains(QLatin1String(name))) << name;
@@ -172,8 +161,7 @@ TEST(AddonLoader, TheProgramFolderOffersTheShippedAddonsOnly)
     EXPECT_EQ(registry->loaded().size(), std::size_t(names.size()));
 }
 
-TEST(AddonLoader, LoadsAFolderSkippingBrokenModules)
-{
+TEST(AddonLoader, LoadsAFolderSkippingBrokenModules) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(QFile::copy(testAddonPath(QStringLiteral("basstemplate.so")),
@@ -188,8 +176,7 @@ TEST(AddonLoader, LoadsAFolderSkippingBrokenModules)
     EXPECT_EQ(registry->loaded()[0].fileName, QStringLiteral("bassqraw.so"));
 }
 
-TEST(AddonLoader, MatchesExtensionMasks)
-{
+TEST(AddonLoader, MatchesExtensionMasks) {
     struct Case {
         const char* name;
         const char* masks;
@@ -211,8 +198,7 @@ TEST(AddonLoader, MatchesExtensionMasks)
     }
 }
 
-TEST(AddonLoader, DecodesThroughTheTemplate)
-{
+TEST(AddonLoader, DecodesThroughTheTemplate) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const int rate = 22050;
@@ -249,8 +235,7 @@ TEST(AddonLoader, DecodesThroughTheTemplate)
     EXPECT_EQ(frame[0], tone[std::size_t(rate / 4) * 2]);
 }
 
-TEST(AddonLoader, OpenPicksByNameOrContentTypeAndLeavesRefusedSources)
-{
+TEST(AddonLoader, OpenPicksByNameOrContentTypeAndLeavesRefusedSources) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString good = dir.filePath(QStringLiteral("stream.bin"));

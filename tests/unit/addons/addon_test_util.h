@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QString>
 #include <QStringList>
-
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -18,20 +17,17 @@ namespace quira::test {
 
 // The template add-on and its broken twins live beside bin/, out of the
 // program folder's sight.
-inline QString testAddonPath(const QString& fileName)
-{
+inline QString testAddonPath(const QString& fileName) {
     return QDir(binFolder()).absoluteFilePath(QStringLiteral("../test-addons/") + fileName);
 }
 
-inline QString programAddonPath(const QString& fileName)
-{
+inline QString programAddonPath(const QString& fileName) {
     return QDir(binFolder()).absoluteFilePath(fileName);
 }
 
 // Reads until the end or an error; `status` gets the last read()'s result.
 inline std::vector<float> decodeAll(engine::Decoder& decoder, std::int64_t* status = nullptr,
-                                    std::int64_t maxFrames = 48000 * 30)
-{
+                                    std::int64_t maxFrames = 48000 * 30) {
     const int channels = decoder.format().channels;
     std::vector<float> samples;
     std::vector<float> block(4096 * std::size_t(channels));
@@ -49,8 +45,7 @@ inline std::vector<float> decodeAll(engine::Decoder& decoder, std::int64_t* stat
 // Power of one frequency in the first channel of a stretch of interleaved
 // samples, normalised so a full-scale sine gives about 0.25.
 inline double goertzel(const float* samples, std::size_t frames, int channels, double hz,
-                       int rate)
-{
+                       int rate) {
     if (frames == 0)
         return 0;
     const double w = 2 * std::numbers::pi * hz / rate;
@@ -66,8 +61,7 @@ inline double goertzel(const float* samples, std::size_t frames, int channels, d
     return power / (double(frames) * double(frames));
 }
 
-inline double meanSquare(const float* samples, std::size_t frames, int channels)
-{
+inline double meanSquare(const float* samples, std::size_t frames, int channels) {
     double sum = 0;
     for (std::size_t i = 0; i < frames; ++i) {
         const double v = samples[i * std::size_t(channels)];
@@ -79,8 +73,7 @@ inline double meanSquare(const float* samples, std::size_t frames, int channels)
 // The index of the first 10 ms block where `to` Hz outweighs `from` Hz, -1
 // if none: where a recording switching tones switches.
 inline int switchBlock(const std::vector<float>& samples, int channels, int rate, double from,
-                       double to)
-{
+                       double to) {
     const std::size_t block = std::size_t(rate / 100);
     const std::size_t frames = samples.size() / std::size_t(channels);
     for (std::size_t b = 0; (b + 1) * block <= frames; ++b) {

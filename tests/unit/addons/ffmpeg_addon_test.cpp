@@ -4,10 +4,9 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
 
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "addon_test_util.h"
 #include "core/engine/addon_registry.h"
@@ -19,20 +18,23 @@ using namespace quira::test;
 
 namespace {
 
-bool ffmpegMapped()
-{
+bool ffmpegMapped() {
     const QByteArray maps = readFileBytes(QStringLiteral("/proc/self/maps"));
-    return maps.contains("libavcodec") || maps.contains("libavformat")
-           || maps.contains("quira_ffmpeg_backend");
+    return maps.contains("libavcodec") || maps.contains("libavformat") ||
+           maps.contains("quira_ffmpeg_backend");
 }
 
 // One second of 1 kHz, stereo, made by the ffmpeg program.
-QString makeTone(const QTemporaryDir& dir, const QString& name, const QStringList& codecArgs)
-{
+QString makeTone(const QTemporaryDir& dir, const QString& name, const QStringList& codecArgs) {
     const QString path = dir.filePath(name);
-    QStringList args{QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                     QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                     QStringLiteral("sine=f=1000:r=44100:d=1"), QStringLiteral("-ac"),
+    QStringList args{QStringLiteral("-v"),
+                     QStringLiteral("error"),
+                     QStringLiteral("-y"),
+                     QStringLiteral("-f"),
+                     QStringLiteral("lavfi"),
+                     QStringLiteral("-i"),
+                     QStringLiteral("sine=f=1000:r=44100:d=1"),
+                     QStringLiteral("-ac"),
                      QStringLiteral("2")};
     args += codecArgs;
     args += path;
@@ -46,8 +48,7 @@ const QStringList kAac{QStringLiteral("-c:a"), QStringLiteral("aac"), QStringLit
 
 }  // namespace
 
-TEST(FfmpegAddon, MapsFfmpegOnlyOnceAFileIsOpened)
-{
+TEST(FfmpegAddon, MapsFfmpegOnlyOnceAFileIsOpened) {
     if (ffmpegMapped())
         GTEST_SKIP() << "FFmpeg was already loaded by an earlier test in this process";
     QTemporaryDir dir;
@@ -61,12 +62,12 @@ TEST(FfmpegAddon, MapsFfmpegOnlyOnceAFileIsOpened)
     QStringList names;
     for (const AddonFormat& format : info.formats)
         names << format.name;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("AAC"), QStringLiteral("WMA"),
-                                  QStringLiteral("APE"), QStringLiteral("TTA"),
-                                  QStringLiteral("Musepack")}));
-    EXPECT_EQ(info.contentTypes, (QStringList{QStringLiteral("audio/aac"),
-                                              QStringLiteral("audio/aacp"),
-                                              QStringLiteral("audio/mp4")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("AAC"), QStringLiteral("WMA"), QStringLiteral("APE"),
+                           QStringLiteral("TTA"), QStringLiteral("Musepack")}));
+    EXPECT_EQ(info.contentTypes,
+              (QStringList{QStringLiteral("audio/aac"), QStringLiteral("audio/aacp"),
+                           QStringLiteral("audio/mp4")}));
     EXPECT_FALSE(ffmpegMapped());
 
     // A file none of its masks match never reaches it.
@@ -84,8 +85,7 @@ TEST(FfmpegAddon, MapsFfmpegOnlyOnceAFileIsOpened)
     EXPECT_GT(goertzel(samples.data() + 4096, 32768, 2, 1000, 44100), 0.4 * level);
 }
 
-TEST(FfmpegAddon, DecodesNetworkStreamsByContentType)
-{
+TEST(FfmpegAddon, DecodesNetworkStreamsByContentType) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     struct Case {
@@ -93,21 +93,21 @@ TEST(FfmpegAddon, DecodesNetworkStreamsByContentType)
         QString file;
     };
     const Case cases[] = {
-        {"audio/aacp", makeTone(dir, QStringLiteral("tone.aac"), kAac + QStringList{
-                                    QStringLiteral("-f"), QStringLiteral("adts")})},
+        {"audio/aacp", makeTone(dir, QStringLiteral("tone.aac"),
+                                kAac + QStringList{QStringLiteral("-f"), QStringLiteral("adts")})},
         {"audio/aac", dir.filePath(QStringLiteral("tone.aac"))},
         // An MP4 stream must carry its index in front to be played unseekable.
-        {"audio/mp4", makeTone(dir, QStringLiteral("tone.mp4"), kAac + QStringList{
-                                   QStringLiteral("-movflags"), QStringLiteral("+faststart")})},
+        {"audio/mp4",
+         makeTone(dir, QStringLiteral("tone.mp4"),
+                  kAac + QStringList{QStringLiteral("-movflags"), QStringLiteral("+faststart")})},
     };
     auto registry = createAddonRegistry();
     ASSERT_TRUE(registry->load(programAddonPath(QStringLiteral("bassffmpeg.so"))));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         // The URL says nothing of the format; only the content type does.
-        auto source = openTestFileSource(
-            c.file, {QStringLiteral("http://127.0.0.1:8000/live"), QLatin1String(c.type),
-                     false, false});
+        auto source = openTestFileSource(c.file, {QStringLiteral("http://127.0.0.1:8000/live"),
+                                                  QLatin1String(c.type), false, false});
         auto decoder = registry->open(source);
         ASSERT_TRUE(decoder);
         EXPECT_EQ(decoder->formatName(), QStringLiteral("AAC"));
@@ -124,8 +124,7 @@ TEST(FfmpegAddon, DecodesNetworkStreamsByContentType)
     }
 }
 
-TEST(FfmpegAddon, RefusesCleanlyWhenTheBackendIsMissing)
-{
+TEST(FfmpegAddon, RefusesCleanlyWhenTheBackendIsMissing) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString m4a = makeTone(dir, QStringLiteral("tone.m4a"), kAac);
@@ -143,15 +142,14 @@ TEST(FfmpegAddon, RefusesCleanlyWhenTheBackendIsMissing)
     }
 }
 
-TEST(FfmpegAddon, StreamsOnSeveralThreadsDecodeAsAlone)
-{
+TEST(FfmpegAddon, StreamsOnSeveralThreadsDecodeAsAlone) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString files[] = {
         makeTone(dir, QStringLiteral("a.m4a"), kAac),
         makeTone(dir, QStringLiteral("b.wma"), {QStringLiteral("-c:a"), QStringLiteral("wmav2")}),
-        makeTone(dir, QStringLiteral("c.m4a"), kAac + QStringList{QStringLiteral("-b:a"),
-                                                                   QStringLiteral("64k")}),
+        makeTone(dir, QStringLiteral("c.m4a"),
+                 kAac + QStringList{QStringLiteral("-b:a"), QStringLiteral("64k")}),
     };
     auto registry = createAddonRegistry();
     ASSERT_TRUE(registry->load(programAddonPath(QStringLiteral("bassffmpeg.so"))));
@@ -181,8 +179,7 @@ TEST(FfmpegAddon, StreamsOnSeveralThreadsDecodeAsAlone)
     }
 }
 
-TEST(FfmpegAddon, NeverOpensFilesOrUrlsAFileNamesInside)
-{
+TEST(FfmpegAddon, NeverOpensFilesOrUrlsAFileNamesInside) {
     // Playlists and concat lists that FFmpeg's demuxers would follow: a file
     // the user opened must not make the player read other files or hosts.
     QTemporaryDir dir;
@@ -194,10 +191,12 @@ TEST(FfmpegAddon, NeverOpensFilesOrUrlsAFileNamesInside)
     };
     const Case cases[] = {
         {"concat.m4a", "ffconcat version 1.0\nfile 'real.m4a'\n"},
-        {"playlist.aac", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nreal.m4a\n"
-                         "#EXT-X-ENDLIST\n"},
-        {"remote.mp4", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n"
-                       "http://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n"},
+        {"playlist.aac",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nreal.m4a\n"
+         "#EXT-X-ENDLIST\n"},
+        {"remote.mp4",
+         "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n"
+         "http://127.0.0.1:9/x.ts\n#EXT-X-ENDLIST\n"},
     };
     auto registry = createAddonRegistry();
     ASSERT_TRUE(registry->load(programAddonPath(QStringLiteral("bassffmpeg.so"))));
