@@ -280,6 +280,28 @@ TEST_P(AddonDecode, DamagedFilesFailOrEndCleanly) {
     }
 }
 
+// Headers are where parsers trust numbers; flipped bytes there must end in a
+// refusal or a bounded decode, never a crash (the run is under ASan/UBSan).
+TEST_P(AddonDecode, FlippedHeaderBytesNeverCrash)
+{
+    std::mt19937 random(11);
+    const qsizetype span = std::min<qsizetype>(m_bytes.size(), 1024);
+    int opened = 0;
+    for (int round = 0; round < 24; ++round) {
+        QByteArray bytes = m_bytes;
+        for (int flip = 0; flip < 3; ++flip)
+            bytes[qsizetype(random() % std::uint32_t(span))] ^= char(1 + random() % 255);
+        auto decoder = open(variant(QStringLiteral("flipped"), bytes));
+        if (!decoder)
+            continue;
+        ++opened;
+        decodeAll(*decoder, nullptr, 48000 * 10);
+        decoder->seek(std::int64_t(kSwitchSeconds * GetParam().rate));
+        decodeAll(*decoder, nullptr, 48000 * 10);
+    }
+    RecordProperty("opened", opened);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, AddonDecode, ::testing::ValuesIn(kFormats),
                          [](const auto& p) { return std::string(p.param.label); });
 INSTANTIATE_TEST_SUITE_P(Formats, AddonTaggedFile, ::testing::ValuesIn(taggableFormats()),
