@@ -1,6 +1,7 @@
 // ICY demux and stream titles: any body, any chunking. The first two bytes
 // pick the metadata interval, the third the chunk size; the split must not
-// depend on the chunking, and every block's title must decode.
+// depend on the chunking, and every block's title must decode. The body is
+// also sniffed for its bit rate.
 #include "fuzz_target.h"
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 
 #include "core/engine/icy_demux.h"
 #include "core/engine/stream_meta.h"
+#include "core/engine/stream_rate.h"
 
 using namespace quira::engine;
 
@@ -46,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (void)decodeStreamText(*title, true);
             (void)decodeStreamText(*title, false);
         }
+    }
+    const int kbps = quira::engine::sniffBitrateKbps(body);
+    if (kbps < 0 || kbps > 100'000) {
+        std::abort();
     }
     (void)extractStreamTitle(body);
     (void)decodeStreamText(body, true);

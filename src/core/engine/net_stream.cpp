@@ -20,6 +20,7 @@
 
 #include "core/engine/icy_demux.h"
 #include "core/engine/remote_playlist.h"
+#include "core/engine/stream_rate.h"
 
 // Lock order: m_mutex is the only lock and a leaf; the metadata callback and
 // every curl call run without it.
@@ -37,6 +38,8 @@ constexpr int kMaxPlaylistBytes = 256 * 1024;
 constexpr int kMaxPlaylistDepth = 4;
 constexpr int kMaxPlaylistEntries = 5;
 constexpr int kRetryDelayMs = 300;
+// Audio looked at for the bit rate when the server does not state it.
+constexpr int kRateSniffBytes = 16 * 1024;
 // A connection that delivered this much audio counts as a working one: the
 // reconnection budget starts afresh after it.
 constexpr std::int64_t kHealthyAudioBytes = 32 * 1024;
@@ -244,6 +247,8 @@ private:
     bool decide(Transfer& t, QByteArrayView firstBytes);
     void streamFrom(const QUrl& url, Transfer& first);
     void finish(NetError error, const QString& text);
+    // Sizes the buffer to bufferMs of a stream of this rate (0: unknown).
+    void settleRate(int kbps);
     bool sleepCancellable(int ms);
 
     const QString m_url;
@@ -274,6 +279,8 @@ private:
     QByteArray m_lastMeta;
     // Reader thread only:
     std::int64_t m_audioTotal = 0;
+    bool m_rateSettled = false;
+    QByteArray m_rateSniff;
 };
 
 namespace {
@@ -369,14 +376,15 @@ bool NetStreamImpl::decide(Transfer& t, QByteArrayView firstBytes) {
     curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     t.knownLength = length >= 0;
 
-    std::lock_guard lock(m_mutex);
-    if (!m_streaming) {
+    if (!m_rateSettled) {
         // The first answer with audio sets the buffer for the whole stream.
         const int kbps = headerValue(t.headers, "icy-br").split(',').value(0).trimmed().toInt();
-        if (kbps >= 8 && kbps <= 2000) {
-            const std::int64_t timed = std::int64_t(kbps) * 125 * m_options.bufferMs / 1000;
-            m_capacity = std::clamp<std::int64_t>(timed, kMinBufferBytes, m_options.bufferBytes);
+        if (kbps > 0) {
+            settleRate(kbps);
         }
+    }
+    std::lock_guard lock(m_mutex);
+    if (!m_streaming) {
         m_size = t.demux->metaInterval() == 0 ? length : -1;
     }
     m_streaming = true;
@@ -417,6 +425,13 @@ size_t NetStreamImpl::onBody(Transfer& t, const char* data, size_t size) {
     t.demux->feed(bytes, &audio, &blocks);
     t.audioBytes += audio.size();
     m_audioTotal = t.demux->audioOffset();
+    if (!m_rateSettled) {
+        m_rateSniff.append(audio.left(kRateSniffBytes - m_rateSniff.size()));
+        const int kbps = sniffBitrateKbps(m_rateSniff);
+        if (kbps > 0 || m_rateSniff.size() >= kRateSniffBytes) {
+            settleRate(kbps);
+        }
+    }
     {
         std::lock_guard lock(m_mutex);
         if (m_fill + audio.size() > static_cast<std::int64_t>(m_ring.size())) {
@@ -449,6 +464,18 @@ size_t NetStreamImpl::onBody(Transfer& t, const char* data, size_t size) {
         }
     }
     return size;
+}
+
+void NetStreamImpl::settleRate(int kbps) {
+    m_rateSettled = true;
+    m_rateSniff = QByteArray();
+    if (kbps < 8 || kbps > 2000) {
+        return;  // unknown: the byte size stays
+    }
+    const std::int64_t timed = std::int64_t(kbps) * 125 * m_options.bufferMs / 1000;
+    std::lock_guard lock(m_mutex);
+    m_capacity = std::clamp<std::int64_t>(timed, kMinBufferBytes, m_options.bufferBytes);
+    m_cv.notify_all();
 }
 
 void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {

@@ -362,3 +362,40 @@ TEST(NetStream, CancelEndsABlockedReadAndAWait) {
 }
 
 }  // namespace
+
+namespace {
+
+// open() returns as soon as a quarter of the buffer is filled, while the
+// server still holds back the rest, and the buffer is sized in time when the
+// rate is known: from icy-br, or read from the MP3 frames themselves.
+TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
+    const QByteArray mp3Frame = QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, '\x55');
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "icy-br" : "sniffed");
+        std::atomic<bool> stillHolding{false};
+        ScriptedHttpServer server([&](ScriptedConnection& c) {
+            // 128 kbps for 5 s is 80000 bytes; a quarter is 20000 (48 frames).
+            c.send(QByteArray("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n") +
+                   (declared ? "icy-br: 128\r\n" : "") + "\r\n");
+            for (int i = 0; i < 49; ++i) {
+                c.send(mp3Frame);
+            }
+            stillHolding = true;
+            c.idle(60'000);
+            stillHolding = false;
+        });
+        NetStreamOptions options = quickOptions();
+        options.bufferBytes = 5 * 44100 * 4;
+        options.bufferMs = 5000;
+        options.readTimeoutMs = 60'000;
+        QString error;
+        auto stream = NetStream::open(server.url(u"/r"_qs), options, nullptr, &error);
+        ASSERT_TRUE(stream) << error.toStdString();
+        EXPECT_TRUE(stillHolding.load());
+        EXPECT_GE(stream->bufferFillPercent(), 25);
+        EXPECT_LE(stream->bufferFillPercent(), 30);
+        stream->cancel();
+    }
+}
+
+}  // namespace
