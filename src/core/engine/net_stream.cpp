@@ -1,48 +1,16 @@
-#include "core/engine/net_stream.h"
-
-#include <QList>
-#include <QPair>
-#include <QUrl>
+// The consumer side of the network reader: construction, read(), cancel()
+// and the wait for the pre-buffer. The reader thread is net_stream_reader.cpp.
+#include "core/engine/net_stream_impl.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <optional>
-#include <thread>
-#include <utility>
-#include <vector>
-
-#include "core/engine/icy_demux.h"
-#include "core/engine/remote_playlist.h"
-#include "core/engine/stream_rate.h"
-
-// Lock order: m_mutex is the only lock and a leaf; the metadata callback and
-// every curl call run without it.
 
 namespace quira::engine {
 
-class NetStreamImpl;
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr int kMinBufferBytes = 64 * 1024;
-constexpr int kMaxPlaylistBytes = 256 * 1024;
-constexpr int kMaxPlaylistDepth = 4;
-constexpr int kMaxPlaylistEntries = 5;
-constexpr int kRetryDelayMs = 300;
-// Audio looked at for the bit rate when the server does not state it.
-constexpr int kRateSniffBytes = 16 * 1024;
-// A connection that delivered this much audio counts as a working one: the
-// reconnection budget starts afresh after it.
-constexpr std::int64_t kHealthyAudioBytes = 32 * 1024;
+namespace netdetail {
 
 void initCurlOnce() {
     static std::once_flag once;
@@ -59,624 +27,105 @@ QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, cons
     return {};
 }
 
-// One http request, from connect to the end of its body.
-struct Transfer {
-    NetStreamImpl* owner = nullptr;
-    CURL* easy = nullptr;
-    bool allowPlaylist = true;
-    bool decided = false;
-    BodyKind kind = BodyKind::NotAudio;
-    QByteArray statusLine;
-    QList<QPair<QByteArray, QByteArray>> headers;
-    QByteArray playlistBody;
-    std::optional<IcyDemuxer> demux;
-    bool paused = false;
-    Clock::time_point lastData;
-    std::int64_t audioBytes = 0;
-    bool knownLength = false;
-    NetError error = NetError::None;
-    QString errorText;
-    bool cleanEnd = false;  // the server finished a body of known length
-    QUrl effectiveUrl;
-    char curlError[CURL_ERROR_SIZE] = {};
-};
+}  // namespace netdetail
 
-}  // namespace
+NetStreamImpl::NetStreamImpl(const QString& url, const NetStreamOptions& options, MetaCallback onMeta)
+    : m_url(url), m_options(options), m_onMeta(std::move(onMeta)) {
+    netdetail::initCurlOnce();
+    m_options.bufferBytes = std::max(m_options.bufferBytes, netdetail::kMinBufferBytes);
+    m_options.prebufferPercent = std::clamp(m_options.prebufferPercent, 0, 100);
+    m_options.reconnectTries = std::max(m_options.reconnectTries, 0);
+    m_capacity = m_options.bufferBytes;
+    m_ring.resize(static_cast<size_t>(m_capacity));
+    m_multi = curl_multi_init();
+    m_attemptStarted = Clock::now();
+    m_thread = std::thread([this] { run(); });
+}
 
-class NetStreamImpl final : public NetStream {
-public:
-    NetStreamImpl(const QString& url, const NetStreamOptions& options, MetaCallback onMeta)
-        : m_url(url), m_options(options), m_onMeta(std::move(onMeta)) {
-        initCurlOnce();
-        m_options.bufferBytes = std::max(m_options.bufferBytes, kMinBufferBytes);
-        m_options.prebufferPercent = std::clamp(m_options.prebufferPercent, 0, 100);
-        m_options.reconnectTries = std::max(m_options.reconnectTries, 0);
-        m_capacity = m_options.bufferBytes;
-        m_ring.resize(static_cast<size_t>(m_capacity));
-        m_multi = curl_multi_init();
-        m_attemptStarted = Clock::now();
-        m_thread = std::thread([this] { run(); });
-    }
+NetStreamImpl::~NetStreamImpl() {
+    cancel();
+    m_thread.join();
+    curl_multi_cleanup(m_multi);
+}
 
-    ~NetStreamImpl() override {
-        cancel();
-        m_thread.join();
-        curl_multi_cleanup(m_multi);
-    }
 
-    // ByteSource
-    std::int64_t read(void* buffer, std::int64_t size) override {
-        if (size <= 0) {
-            return 0;
-        }
-        std::int64_t n = 0;
-        {
-            std::unique_lock lock(m_mutex);
-            m_cv.wait(lock, [&] { return m_fill > 0 || m_finished || m_cancelled.load(); });
-            if (m_cancelled.load()) {
-                return 0;
-            }
-            if (m_fill == 0) {
-                return m_error == NetError::None ? 0 : -1;
-            }
-            n = std::min<std::int64_t>(size, m_fill);
-            auto* out = static_cast<char*>(buffer);
-            const std::int64_t ringSize = static_cast<std::int64_t>(m_ring.size());
-            const std::int64_t first = std::min(n, ringSize - m_head);
-            std::memcpy(out, m_ring.data() + m_head, static_cast<size_t>(first));
-            std::memcpy(out + first, m_ring.data(), static_cast<size_t>(n - first));
-            m_head = (m_head + n) % ringSize;
-            m_fill -= n;
-            m_position += n;
-        }
-        if (m_transferPaused.load()) {
-            curl_multi_wakeup(m_multi);
-        }
-        return n;
+std::int64_t NetStreamImpl::read(void* buffer, std::int64_t size) {
+    if (size <= 0) {
+        return 0;
     }
-    bool seekable() const override { return false; }
-    bool seek(std::int64_t) override { return false; }
-    std::int64_t position() const override {
-        std::lock_guard lock(m_mutex);
-        return m_position;
-    }
-    std::int64_t size() const override {
-        std::lock_guard lock(m_mutex);
-        return m_size;
-    }
-    void cancel() override {
-        m_cancelled.store(true);
-        curl_multi_wakeup(m_multi);
-        std::lock_guard lock(m_mutex);
-        if (!m_finished && m_error == NetError::None) {
-            m_error = NetError::Cancelled;
-            m_errorText = QStringLiteral("Cancelled");
-        }
-        m_cv.notify_all();
-    }
-    QString name() const override { return m_url; }
-    QString contentType() const override {
-        std::lock_guard lock(m_mutex);
-        return QString::fromLatin1(headerValue(m_headers, "content-type"));
-    }
-    QString errorText() const override {
-        std::lock_guard lock(m_mutex);
-        return m_errorText;
-    }
-
-    // NetStream
-    bool waitUntilReady(QString* error) override {
+    std::int64_t n = 0;
+    {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            if (m_cancelled.load()) {
-                setError(error, QStringLiteral("Cancelled"));
-                return false;
-            }
-            if (m_streaming && (m_fill >= prebufferBytes(lock) || m_finished)) {
-                if (m_fill > 0 || m_error == NetError::None) {
-                    return true;
-                }
-            }
-            if (m_finished) {
-                setError(error, m_errorText);
-                return false;
-            }
-            // Each attempt gets its own budget, so play lists and redirects
-            // do not starve the real stream; a stream that trickles in too
-            // slowly for the pre-buffer starts with what it has.
-            const auto budget = std::chrono::milliseconds(
-                m_streaming ? m_options.readTimeoutMs
-                            : m_options.connectTimeoutMs + m_options.readTimeoutMs);
-            const auto deadline = m_attemptStarted + budget;
-            if (Clock::now() >= deadline) {
-                if (m_streaming && m_fill > 0) {
-                    return true;
-                }
-                lock.unlock();
-                cancel();
-                lock.lock();
-                m_error = NetError::Timeout;
-                m_errorText = QStringLiteral("The server did not send a stream in time: %1").arg(m_url);
-                setError(error, m_errorText);
-                return false;
-            }
-            m_cv.wait_until(lock, deadline);
-        }
-    }
-    NetError errorCode() const override {
-        std::lock_guard lock(m_mutex);
-        return m_error;
-    }
-    QByteArray lastMeta() const override {
-        std::lock_guard lock(m_mutex);
-        return m_lastMeta;
-    }
-    QByteArray header(const QByteArray& name) const override {
-        std::lock_guard lock(m_mutex);
-        return headerValue(m_headers, name);
-    }
-    int metaInterval() const override {
-        std::lock_guard lock(m_mutex);
-        return m_metaInterval;
-    }
-    int bufferFillPercent() const override {
-        std::lock_guard lock(m_mutex);
-        return static_cast<int>(std::min<std::int64_t>(100, m_fill * 100 / m_capacity));
-    }
-    QString finalUrl() const override {
-        std::lock_guard lock(m_mutex);
-        return m_finalUrl;
-    }
-
-    // curl callbacks, on the reader's thread.
-    size_t onHeader(Transfer& t, const char* data, size_t size);
-    size_t onBody(Transfer& t, const char* data, size_t size);
-
-private:
-    static void setError(QString* out, const QString& text) {
-        if (out) {
-            *out = text;
-        }
-    }
-    std::int64_t prebufferBytes(const std::unique_lock<std::mutex>&) const {
-        return m_capacity * m_options.prebufferPercent / 100;
-    }
-
-    void run();
-    void runTransfer(Transfer& t, const QUrl& url);
-    bool decide(Transfer& t, QByteArrayView firstBytes);
-    void streamFrom(const QUrl& url, Transfer& first);
-    void finish(NetError error, const QString& text);
-    // Sizes the buffer to bufferMs of a stream of this rate (0: unknown).
-    void settleRate(int kbps);
-    bool sleepCancellable(int ms);
-
-    const QString m_url;
-    NetStreamOptions m_options;
-    const MetaCallback m_onMeta;
-    CURLM* m_multi = nullptr;
-    std::thread m_thread;
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<bool> m_transferPaused{false};
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    // Guarded by m_mutex:
-    std::vector<char> m_ring;
-    std::int64_t m_capacity = 0;  // the buffer size that counts for pausing and pre-buffering
-    std::int64_t m_head = 0;
-    std::int64_t m_fill = 0;
-    std::int64_t m_position = 0;
-    std::int64_t m_size = -1;
-    bool m_streaming = false;
-    bool m_finished = false;
-    NetError m_error = NetError::None;
-    QString m_errorText;
-    Clock::time_point m_attemptStarted;
-    QList<QPair<QByteArray, QByteArray>> m_headers;
-    int m_metaInterval = 0;
-    QString m_finalUrl;
-    QByteArray m_lastMeta;
-    // Reader thread only:
-    std::int64_t m_audioTotal = 0;
-    bool m_rateSettled = false;
-    QByteArray m_rateSniff;
-};
-
-namespace {
-
-size_t headerCallback(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    return t->owner->onHeader(*t, data, size * count);
-}
-
-size_t writeCallback(char* data, size_t size, size_t count, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    return t->owner->onBody(*t, data, size * count);
-}
-
-NetError errorForCurl(CURLcode code) {
-    switch (code) {
-    case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return NetError::Connect;
-    case CURLE_OPERATION_TIMEDOUT:
-        return NetError::Timeout;
-    case CURLE_TOO_MANY_REDIRECTS:
-        return NetError::Http;
-    case CURLE_URL_MALFORMAT:
-        return NetError::InvalidUrl;
-    default:
-        return NetError::Network;
-    }
-}
-
-}  // namespace
-
-size_t NetStreamImpl::onHeader(Transfer& t, const char* data, size_t size) {
-    t.lastData = Clock::now();
-    const QByteArray line = QByteArray(data, static_cast<qsizetype>(size)).trimmed();
-    if (line.startsWith("HTTP/") || line.startsWith("ICY ")) {
-        // A new answer (after a redirect): forget the previous one's headers.
-        t.statusLine = line;
-        t.headers.clear();
-        return size;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon > 0) {
-        t.headers.append({line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed()});
-    }
-    return size;
-}
-
-bool NetStreamImpl::decide(Transfer& t, QByteArrayView firstBytes) {
-    t.decided = true;
-    long code = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
-    char* effective = nullptr;
-    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
-    if (effective) {
-        t.effectiveUrl = QUrl(QString::fromUtf8(effective));
-    }
-    if (code >= 300) {
-        const qsizetype space = t.statusLine.indexOf(' ');
-        const QString status = space < 0 ? QString::number(code)
-                                         : QString::fromLatin1(t.statusLine.mid(space + 1));
-        t.error = NetError::Http;
-        t.errorText = QStringLiteral("The server answered %1: %2").arg(status, t.effectiveUrl.toString());
-        return false;
-    }
-    const QByteArray type = headerValue(t.headers, "content-type");
-    const QByteArray metaint = headerValue(t.headers, "icy-metaint");
-    t.kind = metaint.isEmpty() ? classifyBody(type, t.effectiveUrl.path(), firstBytes) : BodyKind::Audio;
-    if (t.kind == BodyKind::NotAudio) {
-        t.error = NetError::NotAudio;
-        t.errorText = QStringLiteral("Not an audio stream (%1): %2")
-                          .arg(QString::fromLatin1(type.isEmpty() ? QByteArray("no content type") : type),
-                               t.effectiveUrl.toString());
-        return false;
-    }
-    if (t.kind != BodyKind::Audio) {
-        if (!t.allowPlaylist) {
-            t.error = NetError::Playlist;
-            t.errorText = m_options.followPlaylists
-                              ? QStringLiteral("Play lists nested too deeply: %1").arg(m_url)
-                              : QStringLiteral("A play list, not a stream: %1").arg(m_url);
-            return false;
-        }
-        return true;
-    }
-    bool ok = false;
-    const int interval = metaint.toInt(&ok);
-    t.demux.emplace(ok && interval > 0 ? interval : 0, m_audioTotal);
-    curl_off_t length = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    t.knownLength = length >= 0;
-
-    if (!m_rateSettled) {
-        // The first answer with audio sets the buffer for the whole stream.
-        const int kbps = headerValue(t.headers, "icy-br").split(',').value(0).trimmed().toInt();
-        if (kbps > 0) {
-            settleRate(kbps);
-        }
-    }
-    std::lock_guard lock(m_mutex);
-    if (!m_streaming) {
-        m_size = t.demux->metaInterval() == 0 ? length : -1;
-    }
-    m_streaming = true;
-    m_headers = t.headers;
-    m_metaInterval = t.demux->metaInterval();
-    m_finalUrl = t.effectiveUrl.toString();
-    m_cv.notify_all();
-    return true;
-}
-
-size_t NetStreamImpl::onBody(Transfer& t, const char* data, size_t size) {
-    const QByteArrayView bytes(data, static_cast<qsizetype>(size));
-    if (!t.decided && !decide(t, bytes)) {
-        return 0;  // aborts the transfer; t.error says why
-    }
-    t.lastData = Clock::now();
-    if (t.kind != BodyKind::Audio) {
-        if (t.playlistBody.size() + bytes.size() > kMaxPlaylistBytes) {
-            t.error = NetError::Playlist;
-            t.errorText = QStringLiteral("The play list is too large: %1").arg(m_url);
+        m_cv.wait(lock, [&] { return m_fill > 0 || m_finished || m_cancelled.load(); });
+        if (m_cancelled.load()) {
             return 0;
         }
-        t.playlistBody.append(bytes);
-        return size;
-    }
-    QByteArray audio;
-    std::vector<IcyMetaBlock> blocks;
-    {
-        std::lock_guard lock(m_mutex);
-        // Wait for room; a chunk larger than the whole buffer goes into an
-        // empty one, which then grows.
-        if (m_fill > 0 && m_fill + static_cast<std::int64_t>(size) > m_capacity) {
-            t.paused = true;
-            m_transferPaused.store(true);
-            return CURL_WRITEFUNC_PAUSE;
+        if (m_fill == 0) {
+            return m_error == NetError::None ? 0 : -1;
         }
-    }
-    t.demux->feed(bytes, &audio, &blocks);
-    t.audioBytes += audio.size();
-    m_audioTotal = t.demux->audioOffset();
-    if (!m_rateSettled) {
-        m_rateSniff.append(audio.left(kRateSniffBytes - m_rateSniff.size()));
-        const int kbps = sniffBitrateKbps(m_rateSniff);
-        if (kbps > 0 || m_rateSniff.size() >= kRateSniffBytes) {
-            settleRate(kbps);
-        }
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_fill + audio.size() > static_cast<std::int64_t>(m_ring.size())) {
-            std::vector<char> grown(static_cast<size_t>(m_fill + audio.size()));
-            m_ring.swap(grown);  // only when empty, see above
-            m_head = 0;
-        }
+        n = std::min<std::int64_t>(size, m_fill);
+        auto* out = static_cast<char*>(buffer);
         const std::int64_t ringSize = static_cast<std::int64_t>(m_ring.size());
-        const std::int64_t tail = (m_head + m_fill) % ringSize;
-        const std::int64_t first = std::min<std::int64_t>(audio.size(), ringSize - tail);
-        std::memcpy(m_ring.data() + tail, audio.constData(), static_cast<size_t>(first));
-        std::memcpy(m_ring.data(), audio.constData() + first, static_cast<size_t>(audio.size() - first));
-        m_fill += audio.size();
-        m_cv.notify_all();
+        const std::int64_t first = std::min(n, ringSize - m_head);
+        std::memcpy(out, m_ring.data() + m_head, static_cast<size_t>(first));
+        std::memcpy(out + first, m_ring.data(), static_cast<size_t>(n - first));
+        m_head = (m_head + n) % ringSize;
+        m_fill -= n;
+        m_position += n;
     }
-    for (IcyMetaBlock& block : blocks) {
-        {
-            std::lock_guard lock(m_mutex);
-            if (block.text == m_lastMeta) {
-                continue;
-            }
-            m_lastMeta = block.text;
-        }
-        if (m_onMeta) {
-            try {
-                m_onMeta(block.audioOffset, block.text);
-            } catch (...) {
-                // A callback must not throw into curl; the block is dropped.
-            }
-        }
+    if (m_transferPaused.load()) {
+        curl_multi_wakeup(m_multi);
     }
-    return size;
+    return n;
 }
 
-void NetStreamImpl::settleRate(int kbps) {
-    m_rateSettled = true;
-    m_rateSniff = QByteArray();
-    if (kbps < 8 || kbps > 2000) {
-        return;  // unknown: the byte size stays
-    }
-    const std::int64_t timed = std::int64_t(kbps) * 125 * m_options.bufferMs / 1000;
+void NetStreamImpl::cancel() {
+    m_cancelled.store(true);
+    curl_multi_wakeup(m_multi);
     std::lock_guard lock(m_mutex);
-    m_capacity = std::clamp<std::int64_t>(timed, kMinBufferBytes, m_options.bufferBytes);
+    if (!m_finished && m_error == NetError::None) {
+        m_error = NetError::Cancelled;
+        m_errorText = QStringLiteral("Cancelled");
+    }
     m_cv.notify_all();
 }
 
-void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {
-    t.owner = this;
-    t.easy = curl_easy_init();
-    {
-        std::lock_guard lock(m_mutex);
-        m_attemptStarted = Clock::now();
-    }
-    t.lastData = Clock::now();
-    t.effectiveUrl = url;
-    if (!t.easy) {
-        t.error = NetError::Network;
-        t.errorText = QStringLiteral("Out of memory");
-        return;
-    }
-    const QByteArray urlBytes = url.toEncoded();
-    curl_slist* requestHeaders = curl_slist_append(nullptr, "Icy-MetaData: 1");
-    curl_slist* aliases = curl_slist_append(nullptr, "ICY 200 OK");
-    CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, requestHeaders);
-    curl_easy_setopt(e, CURLOPT_HTTP200ALIASES, aliases);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "QuiraPlayer/" QUIRA_VERSION_TEXT);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.curlError);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeCallback);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_multi_add_handle(m_multi, e);
-
-    std::optional<CURLcode> result;
-    while (!result) {
-        if (m_cancelled.load()) {
-            t.error = NetError::Cancelled;
-            t.errorText = QStringLiteral("Cancelled");
-            break;
-        }
-        int running = 0;
-        curl_multi_perform(m_multi, &running);
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
-            if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) {
-                result = msg->data.result;
-            }
-        }
-        if (result) {
-            break;
-        }
-        if (t.paused) {
-            bool room = false;
-            {
-                std::lock_guard lock(m_mutex);
-                room = m_capacity - m_fill >= std::min<std::int64_t>(CURL_MAX_WRITE_SIZE, m_capacity / 2);
-            }
-            if (room) {
-                t.paused = false;
-                m_transferPaused.store(false);
-                t.lastData = Clock::now();
-                curl_easy_pause(e, CURLPAUSE_CONT);  // may deliver (and pause) at once
-                continue;
-            }
-        } else if (Clock::now() - t.lastData > std::chrono::milliseconds(m_options.readTimeoutMs)) {
-            t.error = NetError::Timeout;
-            t.errorText = QStringLiteral("No data from the server for %1 s: %2")
-                              .arg(m_options.readTimeoutMs / 1000.0)
-                              .arg(url.toString());
-            break;
-        }
-        curl_multi_poll(m_multi, nullptr, 0, 100, nullptr);
-    }
-    m_transferPaused.store(false);
-
-    if (result && t.error == NetError::None) {
-        if (*result == CURLE_OK) {
-            if (!t.decided) {
-                decide(t, {});  // an answer without a body: 404, an empty page
-                if (t.error == NetError::None && t.kind == BodyKind::Audio) {
-                    t.error = NetError::Network;
-                    t.errorText = QStringLiteral("The server sent no data: %1").arg(url.toString());
-                }
-            }
-            t.cleanEnd = t.error == NetError::None && t.knownLength;
-        } else {
-            t.error = errorForCurl(*result);
-            const QString detail = QString::fromUtf8(t.curlError[0] ? t.curlError
-                                                                      : curl_easy_strerror(*result));
-            t.errorText = QStringLiteral("%1: %2").arg(detail, url.toString());
-        }
-    }
-    curl_multi_remove_handle(m_multi, e);
-    curl_easy_cleanup(e);
-    t.easy = nullptr;
-    curl_slist_free_all(requestHeaders);
-    curl_slist_free_all(aliases);
-}
-
-bool NetStreamImpl::sleepCancellable(int ms) {
+bool NetStreamImpl::waitUntilReady(QString* error) {
     std::unique_lock lock(m_mutex);
-    return !m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_cancelled.load(); });
-}
-
-void NetStreamImpl::finish(NetError error, const QString& text) {
-    std::lock_guard lock(m_mutex);
-    if (!m_finished) {
-        m_finished = true;
-        if (m_error == NetError::None) {
-            m_error = m_cancelled.load() ? NetError::Cancelled : error;
-            m_errorText = m_cancelled.load() ? QStringLiteral("Cancelled") : text;
-        }
-    }
-    m_cv.notify_all();
-}
-
-void NetStreamImpl::run() {
-    const QUrl start(m_url, QUrl::TolerantMode);
-    const QString scheme = start.scheme().toLower();
-    if (!start.isValid() || (scheme != u"http" && scheme != u"https") || start.host().isEmpty()) {
-        finish(NetError::InvalidUrl, QStringLiteral("Not an http or https address: %1").arg(m_url));
-        return;
-    }
-    std::deque<std::pair<QUrl, int>> candidates{{start, 0}};
-    NetError lastError = NetError::Playlist;
-    QString lastText = QStringLiteral("No playable stream: %1").arg(m_url);
-    while (!candidates.empty() && !m_cancelled.load()) {
-        const auto [url, depth] = candidates.front();
-        candidates.pop_front();
-        Transfer t;
-        t.allowPlaylist = m_options.followPlaylists && depth < kMaxPlaylistDepth;
-        runTransfer(t, url);
-        if (t.error == NetError::None && t.decided && t.kind == BodyKind::Audio) {
-            streamFrom(url, t);
-            return;
-        }
-        if (t.error != NetError::None) {
-            lastError = t.error;
-            lastText = t.errorText;
-            continue;
-        }
-        if (t.decided && (t.kind == BodyKind::PlsPlaylist || t.kind == BodyKind::M3uPlaylist)) {
-            const RemotePlaylist list = parseRemotePlaylist(
-                t.playlistBody,
-                t.kind == BodyKind::PlsPlaylist ? RemotePlaylistKind::Pls : RemotePlaylistKind::M3u);
-            if (list.segmented) {
-                lastError = NetError::NotAudio;
-                lastText = QStringLiteral("Segmented (HLS) streams are not supported: %1").arg(url.toString());
-                continue;
-            }
-            const QList<QUrl> entries = playableEntries(list.entries, t.effectiveUrl);
-            if (entries.isEmpty()) {
-                lastError = NetError::Playlist;
-                lastText = QStringLiteral("The play list holds no stream: %1").arg(url.toString());
-                continue;
-            }
-            // The first entry that plays wins; the rest are fallbacks.
-            const qsizetype count = std::min<qsizetype>(entries.size(), kMaxPlaylistEntries);
-            for (qsizetype i = count - 1; i >= 0; --i) {
-                candidates.emplace_front(entries[i], depth + 1);
-            }
-        }
-    }
-    finish(lastError, lastText);
-}
-
-void NetStreamImpl::streamFrom(const QUrl& url, Transfer& first) {
-    int failures = 0;
-    Transfer* last = &first;
-    std::optional<Transfer> again;
     for (;;) {
         if (m_cancelled.load()) {
-            finish(NetError::Cancelled, {});
-            return;
+            setError(error, QStringLiteral("Cancelled"));
+            return false;
         }
-        if (last->cleanEnd) {
-            finish(NetError::None, {});
-            return;
+        if (m_streaming && (m_fill >= prebufferBytes(lock) || m_finished)) {
+            if (m_fill > 0 || m_error == NetError::None) {
+                return true;
+            }
         }
-        if (last->audioBytes >= kHealthyAudioBytes) {
-            failures = 0;
+        if (m_finished) {
+            setError(error, m_errorText);
+            return false;
         }
-        if (++failures > m_options.reconnectTries) {
-            const bool broken = last->error != NetError::None;
-            finish(broken ? last->error : NetError::Network,
-                   broken ? last->errorText
-                          : QStringLiteral("The server closed the stream: %1").arg(url.toString()));
-            return;
+        // Each attempt gets its own budget, so play lists and redirects
+        // do not starve the real stream; a stream that trickles in too
+        // slowly for the pre-buffer starts with what it has.
+        const auto budget = std::chrono::milliseconds(
+            m_streaming ? m_options.readTimeoutMs
+                        : m_options.connectTimeoutMs + m_options.readTimeoutMs);
+        const auto deadline = m_attemptStarted + budget;
+        if (Clock::now() >= deadline) {
+            if (m_streaming && m_fill > 0) {
+                return true;
+            }
+            lock.unlock();
+            cancel();
+            lock.lock();
+            m_error = NetError::Timeout;
+            m_errorText = QStringLiteral("The server did not send a stream in time: %1").arg(m_url);
+            setError(error, m_errorText);
+            return false;
         }
-        if (!sleepCancellable(kRetryDelayMs)) {
-            continue;  // cancelled: reported above
-        }
-        again.emplace();
-        again->allowPlaylist = false;
-        runTransfer(*again, url);
-        last = &*again;
+        m_cv.wait_until(lock, deadline);
     }
 }
 

@@ -19,7 +19,7 @@ namespace {
 NetStreamOptions quickOptions() {
     NetStreamOptions options;
     options.connectTimeoutMs = 2000;
-    options.readTimeoutMs = 800;
+    options.readTimeoutMs = 3000;  // generous: a loaded machine must not look like a stall
     options.reconnectTries = 1;
     options.bufferBytes = 64 * 1024;
     return options;
@@ -315,7 +315,9 @@ TEST(NetStream, StalledServersFailInsteadOfHanging) {
         });
         QString error;
         NetError code = NetError::None;
-        auto stream = NetStream::open(server.url(u"/stall"_qs), quickOptions(), nullptr, &error, &code);
+        NetStreamOptions options = quickOptions();
+        options.readTimeoutMs = 700;
+        auto stream = NetStream::open(server.url(u"/stall"_qs), options, nullptr, &error, &code);
         if (stall != Stall::MidStream) {
             EXPECT_FALSE(stream);
             EXPECT_EQ(code, NetError::Timeout);
