@@ -9,8 +9,12 @@
 #include "support/test_support.h"
 
 #include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -177,6 +181,60 @@ TEST_F(IcecastStream, ADroppedSourceEndsTheStreamAndAMissingMountIsRefused) {
     }
     EXPECT_EQ(n, -1);
     EXPECT_EQ(stream->errorCode(), NetError::Http);
+}
+
+// quira-cli netstream keeps what the reader hands on; a real decoder (the
+// ffmpeg program) must find the 440 Hz tone in it, and the title set on the
+// way must be printed as the player would show it.
+TEST_F(IcecastStream, TheCliKeepsADecodableStreamAndPrintsTitles) {
+    const QString mount = uniqueMount("cli");
+    IcecastSource source(*server, mount);
+    QString error;
+    ASSERT_TRUE(source.start(&error)) << error.toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("kept.mp3"));
+
+    QProcess cli;
+    cli.start(quira::test::binFolder() + QStringLiteral("/quira-cli"),
+              {QStringLiteral("netstream"), QStringLiteral("--seconds"), QStringLiteral("4"),
+               QStringLiteral("--out"), out, server->url(mount)});
+    ASSERT_TRUE(cli.waitForStarted(10000));
+    QByteArray printed;
+    while (!printed.contains("metaint:") && cli.waitForReadyRead(15000)) {
+        printed += cli.readAllStandardOutput();
+    }
+    ASSERT_TRUE(printed.contains("metaint: 16000")) << printed.toStdString();
+    ASSERT_TRUE(server->setTitle(mount, "\xD0\x97\xD0\xB2\xD0\xB5\xD0\xB7\xD0\xB4\xD0\xB0 - Song", false));
+    ASSERT_TRUE(cli.waitForFinished(30000));
+    printed += cli.readAllStandardOutput();
+    EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+    EXPECT_TRUE(printed.contains("title: \xD0\x97\xD0\xB2\xD0\xB5\xD0\xB7\xD0\xB4\xD0\xB0 - Song\n"))
+        << printed.toStdString();
+
+    const quira::test::ProcessResult decoded = quira::test::runProcess(
+        QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), out,
+                                   QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ac"),
+                                   QStringLiteral("1"), QStringLiteral("-ar"), QStringLiteral("44100"),
+                                   QStringLiteral("-")});
+    ASSERT_EQ(decoded.exitCode, 0) << decoded.err.toStdString();
+    const qsizetype samples = decoded.out.size() / 2;
+    ASSERT_GT(samples, 44100) << "less than a second of audio";
+    std::vector<std::int16_t> pcm(static_cast<size_t>(samples));
+    std::memcpy(pcm.data(), decoded.out.constData(), pcm.size() * 2);
+    // Skip the decoder's first frames, then measure level and frequency.
+    double energy = 0;
+    int crossings = 0;
+    const size_t from = 4410;
+    for (size_t i = from; i < pcm.size(); ++i) {
+        energy += double(pcm[i]) * pcm[i];
+        crossings += (pcm[i - 1] < 0) != (pcm[i] < 0);
+    }
+    const double count = double(pcm.size() - from);
+    const double rms = std::sqrt(energy / count) / 32768.0;
+    const double hz = crossings / 2.0 / (count / 44100.0);
+    EXPECT_GT(rms, 0.05);
+    EXPECT_NEAR(hz, 440.0, 10.0);
 }
 
 }  // namespace
