@@ -40,6 +40,7 @@ inline constexpr int kMaxPlaylistBytes = 256 * 1024;
 inline constexpr int kMaxPlaylistDepth = 4;
 inline constexpr int kMaxPlaylistEntries = 5;
 inline constexpr int kRetryDelayMs = 300;
+inline constexpr int kMaxRetryDelayMs = 3000;
 // Audio looked at for the bit rate when the server does not state it.
 inline constexpr int kRateSniffBytes = 16 * 1024;
 // A connection that delivered this much audio counts as a working one: the

@@ -407,7 +407,10 @@ void NetStreamImpl::streamFrom(const QUrl& url, Transfer& first) {
                           : QStringLiteral("The server closed the stream: %1").arg(url.toString()));
             return;
         }
-        if (!sleepCancellable(kRetryDelayMs)) {
+        // Waits grow (0.3 s, 0.6 s, 1.2 s ... at most 3 s) so a station whose
+        // source is restarting has a few seconds to come back.
+        const int delay = std::min(kMaxRetryDelayMs, kRetryDelayMs << std::min(failures - 1, 8));
+        if (!sleepCancellable(delay)) {
             continue;  // cancelled: reported above
         }
         again.emplace();

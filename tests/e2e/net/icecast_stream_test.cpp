@@ -183,6 +183,29 @@ TEST_F(IcecastStream, ADroppedSourceEndsTheStreamAndAMissingMountIsRefused) {
     EXPECT_EQ(stream->errorCode(), NetError::Http);
 }
 
+// A source that restarts while the reader retries: the stream goes on, and
+// offsets keep counting across the gap.
+TEST_F(IcecastStream, TheReaderRidesOutASourceRestart) {
+    const QString mount = uniqueMount("restart");
+    IcecastSource source(*server, mount);
+    QString error;
+    ASSERT_TRUE(source.start(&error)) << error.toStdString();
+    MetaLog log;
+    NetStreamOptions options;
+    options.reconnectTries = 6;  // about ten seconds of retries
+    auto stream = NetStream::open(server->url(mount), options, log.callback(), &error);
+    ASSERT_TRUE(stream) << error.toStdString();
+    QByteArray audio;
+    ASSERT_TRUE(readUntil(*stream, &audio, [&] { return audio.size() > 100000; }));
+    source.stop();
+    ASSERT_TRUE(source.start(&error)) << error.toStdString();
+    ASSERT_TRUE(server->setTitle(mount, "After The Gap", false));
+    ASSERT_TRUE(readUntil(*stream, &audio, [&] { return log.findTitle("After The Gap").has_value(); }))
+        << stream->errorText().toStdString();
+    EXPECT_GT(log.findTitle("After The Gap")->first, 100000);
+    EXPECT_EQ(stream->errorCode(), NetError::None);
+}
+
 // quira-cli netstream keeps what the reader hands on; a real decoder (the
 // ffmpeg program) must find the 440 Hz tone in it, and the title set on the
 // way must be printed as the player would show it.

@@ -74,12 +74,20 @@ QByteArray readAll(NetStream& stream, std::int64_t limit = 1 << 24) {
 }
 
 TEST(NetStream, DeliversAudioAndMetadataWithOffsets) {
-    for (const QByteArray& status : {QByteArray("HTTP/1.0 200 OK"), QByteArray("ICY 200 OK")}) {
-        SCOPED_TRACE(status.toStdString());
+    // Old SHOUTcast servers answer "ICY 200 OK", some with bare LF line ends
+    // and no blank after the colons.
+    const QByteArray heads[] = {
+        "HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Test FM\r\nicy-metaint: 1000\r\n\r\n",
+        "ICY 200 OK\r\nicy-notice1:<BR>old server\r\ncontent-type:audio/mpeg\r\nicy-name:Test FM\r\n"
+        "icy-metaint:1000\r\n\r\n",
+        "ICY 200 OK\ncontent-type:audio/mpeg\nicy-name:Test FM\nicy-metaint:1000\n\n",
+    };
+    for (const QByteArray& head : heads) {
+        SCOPED_TRACE(head.toStdString());
         QByteArray askedForMeta;
         ScriptedHttpServer server([&](ScriptedConnection& c) {
             askedForMeta = c.header("Icy-MetaData");
-            c.send(status + "\r\nContent-Type: audio/mpeg\r\nicy-name: Test FM\r\nicy-metaint: 1000\r\n\r\n");
+            c.send(head);
             sendIcyAudio(c, 1000, 0, 100'000,
                          {"StreamTitle='First';", "", "StreamTitle='First';", "StreamTitle='Second';"});
         });
