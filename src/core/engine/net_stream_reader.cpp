@@ -212,6 +212,17 @@ void NetStreamImpl::settleRate(int kbps) {
     const std::int64_t timed = std::int64_t(kbps) * 125 * m_options.bufferMs / 1000;
     std::lock_guard lock(m_mutex);
     m_capacity = std::clamp<std::int64_t>(timed, kMinBufferBytes, m_options.bufferBytes);
+    // Give back the memory the byte-sized buffer held, keeping what it holds.
+    const std::int64_t ringSize = static_cast<std::int64_t>(m_ring.size());
+    const std::int64_t keep = std::max(m_capacity, m_fill);
+    if (keep < ringSize) {
+        std::vector<char> smaller(static_cast<size_t>(keep));
+        const std::int64_t first = std::min(m_fill, ringSize - m_head);
+        std::memcpy(smaller.data(), m_ring.data() + m_head, static_cast<size_t>(first));
+        std::memcpy(smaller.data() + first, m_ring.data(), static_cast<size_t>(m_fill - first));
+        m_ring.swap(smaller);
+        m_head = 0;
+    }
     m_cv.notify_all();
 }
 

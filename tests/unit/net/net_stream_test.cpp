@@ -379,7 +379,11 @@ namespace {
 // server still holds back the rest, and the buffer is sized in time when the
 // rate is known: from icy-br, or read from the MP3 frames themselves.
 TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
-    const QByteArray mp3Frame = QByteArray("\xFF\xFB\x90\x64", 4) + QByteArray(413, '\x55');
+    // 49 frames of 128 kbps MP3, each with its own payload.
+    QByteArray mp3;
+    for (int i = 0; i < 49; ++i) {
+        mp3 += QByteArray("\xFF\xFB\x90\x64", 4) + patternBytes(i * 413, 413);
+    }
     for (const bool declared : {true, false}) {
         SCOPED_TRACE(declared ? "icy-br" : "sniffed");
         std::atomic<bool> stillHolding{false};
@@ -387,8 +391,8 @@ TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
             // 128 kbps for 5 s is 80000 bytes; a quarter is 20000 (48 frames).
             c.send(QByteArray("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n") +
                    (declared ? "icy-br: 128\r\n" : "") + "\r\n");
-            for (int i = 0; i < 49; ++i) {
-                c.send(mp3Frame);
+            for (qsizetype at = 0; at < mp3.size(); at += 417) {
+                c.send(mp3.mid(at, 417));
             }
             stillHolding = true;
             c.idle(60'000);
@@ -404,6 +408,8 @@ TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
         EXPECT_TRUE(stillHolding.load());
         EXPECT_GE(stream->bufferFillPercent(), 25);
         EXPECT_LE(stream->bufferFillPercent(), 30);
+        // Resizing the buffer to the rate kept every byte in order.
+        EXPECT_EQ(readAll(*stream, mp3.size()), mp3);
         stream->cancel();
     }
 }
