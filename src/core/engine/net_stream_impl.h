@@ -39,6 +39,7 @@ inline constexpr int kMinBufferBytes = 64 * 1024;
 inline constexpr int kMaxPlaylistBytes = 256 * 1024;
 inline constexpr int kMaxPlaylistDepth = 4;
 inline constexpr int kMaxPlaylistEntries = 5;
+inline constexpr int kMaxOpenAttempts = 12;  // requests open() makes, lists included
 inline constexpr int kRetryDelayMs = 300;
 inline constexpr int kMaxRetryDelayMs = 3000;
 // Audio looked at for the bit rate when the server does not state it.

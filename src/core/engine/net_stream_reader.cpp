@@ -355,7 +355,16 @@ void NetStreamImpl::run() {
     std::deque<std::pair<QUrl, int>> candidates{{start, 0}};
     NetError lastError = NetError::Playlist;
     QString lastText = QStringLiteral("No playable stream: %1").arg(m_url);
+    // Lists of lists could fan out without end; a few requests must do.
+    int attempts = 0;
     while (!candidates.empty() && !m_cancelled.load()) {
+        if (++attempts > kMaxOpenAttempts) {
+            lastError = NetError::Playlist;
+            lastText = QStringLiteral("No playable stream among the first %1 addresses: %2")
+                           .arg(kMaxOpenAttempts)
+                           .arg(m_url);
+            break;
+        }
         const auto [url, depth] = candidates.front();
         candidates.pop_front();
         Transfer t;

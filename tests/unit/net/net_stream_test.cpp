@@ -241,6 +241,13 @@ TEST(NetStream, FollowsRedirectsAndPlayLists) {
         } else if (path == "/live") {
             c.send(audioHead);
             sendIcyAudio(c, 4000, 0, 40'000, {"StreamTitle='Live';"});
+        } else if (path.startsWith("/fan")) {
+            // Every list names five more lists: a tree without end.
+            QByteArray list;
+            for (int i = 0; i < 5; ++i) {
+                list += path + QByteArray::number(i) + ".m3u\n";
+            }
+            c.send("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\n" + list);
         } else if (path == "/loop.m3u") {
             c.send("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\n\r\n/loop.m3u\n");
         } else {
@@ -261,11 +268,22 @@ TEST(NetStream, FollowsRedirectsAndPlayLists) {
         ASSERT_EQ(log.blocks.size(), 1u);
         EXPECT_EQ(log.blocks[0].first, 4000);
     }
-    for (const QString& path : {u"/loop.m3u"_qs, u"/to-file"_qs}) {
+    {
+        // The scheme in capitals, as users type it.
+        QString error;
+        QString url = server.url(u"/live"_qs);
+        url.replace(0, 4, u"HTTP"_qs);
+        auto stream = NetStream::open(url, options, nullptr, &error);
+        ASSERT_TRUE(stream) << error.toStdString();
+        EXPECT_EQ(readAll(*stream), patternBytes(0, 40'000));
+    }
+    for (const QString& path : {u"/loop.m3u"_qs, u"/to-file"_qs, u"/fan"_qs}) {
         SCOPED_TRACE(path.toStdString());
+        const int before = server.connectionCount();
         QString error;
         EXPECT_FALSE(NetStream::open(server.url(path), options, nullptr, &error));
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_LE(server.connectionCount() - before, 12);  // a fan-out of lists is cut short
     }
     options.followPlaylists = false;
     NetError code = NetError::None;
