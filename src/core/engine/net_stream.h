@@ -42,12 +42,13 @@ struct NetStreamOptions {
     int connectTimeoutMs = 5000;
     int readTimeoutMs = 10000;       // no data for this long ends the stream
     int bufferBytes = 5 * 44100 * 4; // network buffer, upper bound
-    // When the server states its bit rate (icy-br), the buffer holds this
-    // much time of it instead, so the pre-buffer takes the same time at any rate.
+    // When the rate is known (the icy-br header, or read from the first MP3,
+    // AAC ADTS or Ogg Vorbis headers) the buffer holds this much time of it
+    // instead (at least 64 KB), so the pre-buffer takes the same time at any rate.
     int bufferMs = 5000;
     int prebufferPercent = 25;       // open() returns once this much is buffered
-    int reconnectTries = 3;
-    bool followPlaylists = true;
+    int reconnectTries = 3;          // after the last connection that delivered audio
+    bool followPlaylists = true;     // lists of lists too, a few levels and requests deep
 };
 
 class NetStream : public ByteSource {
@@ -58,9 +59,11 @@ public:
     using MetaCallback = std::function<void(std::int64_t audioOffset, const QByteArray& meta)>;
 
     // Connects, follows play lists, and waits for the pre-buffer. nullptr and
-    // `error` on failure (refused, 404, not audio, timeout). The wait is
-    // bounded by the timeouts: each connection attempt by connectTimeoutMs +
-    // readTimeoutMs.
+    // `error` (one line naming the URL) on failure: refused, 404, not audio,
+    // timeout. The wait is bounded by the timeouts: each request by
+    // connectTimeoutMs + readTimeoutMs, and one open makes at most a dozen
+    // requests. A stream too slow to fill the pre-buffer within readTimeoutMs
+    // starts with what it has.
     static std::unique_ptr<NetStream> open(const QString& url, const NetStreamOptions& options,
                                            MetaCallback onMeta, QString* error,
                                            NetError* code = nullptr);
@@ -78,11 +81,12 @@ public:
 
     // The latest metadata text, empty before the first block.
     virtual QByteArray lastMeta() const = 0;
-    // The ICY headers (icy-name, icy-genre, icy-br, ...) and the metaint.
+    // A header of the answer now streaming, any case (icy-name, icy-genre,
+    // icy-br, ...); its bytes as sent. Empty when absent.
     virtual QByteArray header(const QByteArray& name) const = 0;
-    virtual int metaInterval() const = 0;
-    virtual int bufferFillPercent() const = 0;
-    virtual QString finalUrl() const = 0;
+    virtual int metaInterval() const = 0;       // 0: the server sends no metadata
+    virtual int bufferFillPercent() const = 0;  // 0..100 of the buffer in use
+    virtual QString finalUrl() const = 0;       // after play lists and redirects
 };
 
 }  // namespace quira::engine
