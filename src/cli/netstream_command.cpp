@@ -40,8 +40,8 @@ struct MetaQueue {
         }
         for (const auto& [offset, meta] : taken) {
             printLine(QStringLiteral("meta: %1 %2").arg(offset).arg(decodeStreamText(meta, radioTitleUnicode)));
-            if (const auto title = extractStreamTitle(meta)) {
-                printLine(QStringLiteral("title: ") + decodeStreamText(*title, radioTitleUnicode).trimmed());
+            if (const auto title = streamTitleText(meta, radioTitleUnicode)) {
+                printLine(QStringLiteral("title: ") + title->trimmed());
             }
         }
     }

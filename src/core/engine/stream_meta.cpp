@@ -79,4 +79,12 @@ QString decodeStreamText(QByteArrayView bytes, bool radioTitleUnicode) {
                                                             : LegacyCodePage::Latin1);
 }
 
+std::optional<QString> streamTitleText(QByteArrayView meta, bool radioTitleUnicode) {
+    const std::optional<QByteArray> title = extractStreamTitle(meta);
+    if (!title) {
+        return std::nullopt;
+    }
+    return decodeStreamText(*title, radioTitleUnicode);
+}
+
 }  // namespace quira::engine

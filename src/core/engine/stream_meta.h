@@ -26,6 +26,10 @@ std::optional<QByteArray> extractStreamTitle(QByteArrayView meta);
 // A NUL ends the text.
 QString decodeStreamText(QByteArrayView bytes, bool radioTitleUnicode);
 
+// Both steps: the title of a metadata block as text, nullopt without a
+// "StreamTitle=" field. Only the title's own bytes decide its encoding.
+std::optional<QString> streamTitleText(QByteArrayView meta, bool radioTitleUnicode);
+
 // True when single-byte text reads better as Windows-1251 Cyrillic than as
 // Latin-1: it has words made only of bytes >= 0xC0 (or Ё/ё), and more of
 // them than words mixing such bytes with ASCII letters (Latin accents).

@@ -72,6 +72,16 @@ TEST(StreamMeta, DecodesTitlesByWhatTheBytesAre) {
     }
 }
 
+TEST(StreamMeta, TitleTextDecodesOnlyTheTitle) {
+    // A Latin-1 URL beside a UTF-8 title must not drag the title to Latin-1.
+    EXPECT_EQ(quira::engine::streamTitleText("StreamTitle='\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE';"
+                                             "StreamUrl='http://x/caf\xE9';",
+                                             true),
+              QStringLiteral("\u041A\u0438\u043D\u043E"));
+    EXPECT_EQ(quira::engine::streamTitleText("StreamUrl='x';", true), std::nullopt);
+    EXPECT_EQ(quira::engine::streamTitleText("StreamTitle='';", true), QString());
+}
+
 TEST(StreamMeta, CyrillicGuessNeedsCyrillicWords) {
     EXPECT_TRUE(looksLikeCyrillic1251("\xCF\xF0\xE8\xE2\xE5\xF2"));
     EXPECT_FALSE(looksLikeCyrillic1251("Caf\xE9"));
