@@ -52,7 +52,10 @@ bool AtomicFile::commit(QString* error) {
         }
         return false;
     }
-    if (m_failed) {
+    // QSaveFile buffers small writes and, when the buffer's final flush
+    // fails inside commit(), still renames the short file over the target.
+    // Flushing here first turns a full disk into a failed commit.
+    if (m_failed || !m_file->flush() || m_file->error() != QFileDevice::NoError) {
         if (error != nullptr) {
             *error = m_file->errorString();
         }
