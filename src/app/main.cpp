@@ -8,6 +8,7 @@
 #include "core/common/text_codec.h"
 #include "app/shell/message_box_sink.h"
 #include "app/shell/qt_dispatcher.h"
+#include "app/shell/shell_session.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     window.setWindowTitle(QStringLiteral("Quira"));
     window.setCentralWidget(new QLabel(QStringLiteral("Quira"), &window));
     window.resize(480, 320);
+
+    quira::ShellSession session(quira::DataFolderLayout::current(), {});
+    session.setMainWindow(&window);
+    session.start();
     window.show();
     return QApplication::exec();
 }
