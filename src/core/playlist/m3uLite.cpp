@@ -78,22 +78,31 @@ bool IsUsablePath(QStringView path) {
     return path.contains(u'/') && isRegularFile(path.toString());
 }
 
-QString MakeEntryTitle(TBassTag& reader, const QString& path, int limit) {
-    reader.Loaded = false;
+QString MakeEntryTitle(TBassTag& reader, const QString& path, int limit, bool* loaded) {
+    bool recognised = false;
+    QString title;
     if (isStreamPath(path)) {
-        return path;
+        title = path;
+    } else {
+        g_tagReads.fetch_add(1, std::memory_order_relaxed);
+        reader.LoadFile(path);
+        recognised = reader.Loaded();
+        if (reader.TagExists()) {
+            title = reader.tag.Artist.left(std::max(limit, 0)) + QStringLiteral(" - ") +
+                    reader.tag.Title;
+        } else {
+            const QString name = fileNamePart(path);
+            title = recognised ? stem(name) : name;
+        }
     }
-    g_tagReads.fetch_add(1, std::memory_order_relaxed);
-    reader.LoadFile(path);
-    if (reader.TagExists) {
-        return reader.tag.Artist.left(std::max(limit, 0)) + QStringLiteral(" - ") + reader.tag.Title;
+    if (loaded != nullptr) {
+        *loaded = recognised;
     }
-    const QString name = fileNamePart(path);
-    return reader.Loaded ? stem(name) : name;
+    return title;
 }
 
-QString EntryDurationText(const TBassTag& reader) {
-    return reader.Loaded ? QString::number(reader.tag.Duration) : QStringLiteral("0");
+QString EntryDurationText(const TBassTag& reader, bool loaded) {
+    return loaded ? QString::number(reader.tag.Duration) : QStringLiteral("0");
 }
 
 QString ResolveEntryPath(const QString& playlistFile, const QString& line) {
@@ -135,8 +144,9 @@ bool ReadEntry(const QStringList& lines, qsizetype index, const QString& playlis
             entry->duration = QString::number(values->duration);
             entry->title = std::move(values->title);
         } else {
-            entry->title = MakeEntryTitle(reader, path, limit);
-            entry->duration = EntryDurationText(reader);
+            bool loaded = false;
+            entry->title = MakeEntryTitle(reader, path, limit, &loaded);
+            entry->duration = EntryDurationText(reader, loaded);
         }
         entry->path = std::move(path);
         return true;
@@ -149,8 +159,9 @@ bool ReadEntry(const QStringList& lines, qsizetype index, const QString& playlis
     if (path.isEmpty()) {
         return false;
     }
-    entry->title = MakeEntryTitle(reader, path, limit);
-    entry->duration = EntryDurationText(reader);
+    bool loaded = false;
+    entry->title = MakeEntryTitle(reader, path, limit, &loaded);
+    entry->duration = EntryDurationText(reader, loaded);
     entry->path = std::move(path);
     return true;
 }

@@ -41,16 +41,20 @@
 #include <functional>
 #include <vector>
 
-#include "core/playlist/tag_reader_standin.h"
+#include "core/tags/bass_deck_tag.h"
 
 namespace quira {
 
 using IntArray = std::vector<int>;
 
-// Title of a file or stream (see MakeEntryTitle) with its duration text.
-QString MakeEntryTitle(TBassTag& reader, const QString& path, int limit);
-// Duration text of an entry whose title came from MakeEntryTitle.
-QString EntryDurationText(const TBassTag& reader);
+// The title of a file or stream: the URL itself for a stream (no tag read);
+// else "Artist - Title" from the tags (the artist cut to `limit` characters)
+// when both are there; else the file name, without its extension when the
+// reader recognised the format. `loaded` receives whether it did (false for
+// streams): only then does the reader's tag.Duration belong to `path`.
+QString MakeEntryTitle(TBassTag& reader, const QString& path, int limit, bool* loaded = nullptr);
+// The duration text of an entry titled by MakeEntryTitle.
+QString EntryDurationText(const TBassTag& reader, bool loaded);
 
 // A stream address, or an existing file whose folder part is not empty.
 bool IsUsablePath(QStringView path);
