@@ -52,10 +52,19 @@ bool AtomicFile::commit(QString* error) {
         }
         return false;
     }
-    // QSaveFile buffers small writes and, when the buffer's final flush
-    // fails inside commit(), still renames the short file over the target.
-    // Flushing here first turns a full disk into a failed commit.
-    if (m_failed || !m_file->flush() || m_file->error() != QFileDevice::NoError) {
+    if (m_failed) {
+        if (error != nullptr) {
+            *error = m_file->errorString();
+        }
+        m_file->cancelWriting();
+        m_file.reset();
+        return false;
+    }
+    // QSaveFile buffers small writes and only writes them out while
+    // committing, where it misses a short write (a full disk, a size limit)
+    // and would rename the truncated file over the old one. Writing the
+    // buffer out first makes such a failure visible here.
+    if (!m_file->flush()) {
         if (error != nullptr) {
             *error = m_file->errorString();
         }
