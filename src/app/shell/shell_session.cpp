@@ -48,6 +48,11 @@ FirstShowResult ShellSession::start() {
     m_probe->start();
     FirstShowResult shown = m_lifecycle->firstShow();
     report(shown.problems, false);
+    m_probe->whenFinished([this](bool online) {
+        if (online && m_lifecycle->settings().autoUp && updateCheck && !m_lifecycle->isClosed()) {
+            updateCheck();
+        }
+    });
     return shown;
 }
 

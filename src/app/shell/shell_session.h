@@ -5,7 +5,8 @@
 //
 //   start()        before the window is shown: FormCreate's file steps, the
 //                  connectivity probe in the background, then the first-show
-//                  steps (settings read, hand-over item taken).
+//                  steps (settings read, hand-over item taken); the update
+//                  check waits for the probe's answer.
 //   the window's close event, SIGTERM/SIGINT/SIGHUP (UnixSignalWatcher), the
 //   session manager's request to end the session, and QCoreApplication quit
 //                  all lead to close(): the files and settings are written
@@ -52,6 +53,9 @@ public:
 
     // The skin name close() puts into "SkinA"; empty keeps it.
     std::function<QString()> selectedSkinName;
+    // The update check: run once the probe has answered, if the player is
+    // online and "AutoUp" is on.
+    std::function<void()> updateCheck;
 
 signals:
     void closed(const QStringList& problems);

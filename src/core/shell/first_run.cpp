@@ -53,7 +53,9 @@ void writeInstallerAnswers(const DataFolderLayout& layout, QStringList& problems
 
 }  // namespace
 
-DataFolderLayout DataFolderLayout::current() { return {quira::dataFolder(), quira::programFolder()}; }
+DataFolderLayout DataFolderLayout::current() {
+    return {quira::dataFolder(), quira::programFolder()};
+}
 
 InstallerAnswers readInstallerAnswers(const QString& path) {
     const IniFile file(path);
@@ -87,7 +89,8 @@ FirstRunResult prepareDataFolder(const DataFolderLayout& layout) {
     if (!QFileInfo::exists(layout.dataFolder)) {
         result.firstRun = true;
         if (!QDir().mkpath(layout.dataFolder)) {
-            result.problems << QStringLiteral("%1: cannot create the folder").arg(layout.dataFolder);
+            result.problems
+                << QStringLiteral("%1: cannot create the folder").arg(layout.dataFolder);
             return result;
         }
         for (const QString& name : {QStringLiteral("settings.ini"), QStringLiteral("favor.txt"),

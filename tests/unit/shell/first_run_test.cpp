@@ -40,15 +40,16 @@ struct Folders {
 
 TEST(FirstRunTest, ShippedTemplatesAreSensible) {
     Folders f;
-    const IniDocument t =
-        IniDocument::fromBytes(test::readFileBytes(f.layout.templatesFolder() + QStringLiteral("settings.ini")));
+    const QString templates = f.layout.templatesFolder();
+    const IniDocument t = IniDocument::fromBytes(
+        test::readFileBytes(templates + QStringLiteral("settings.ini")));
     EXPECT_EQ(t.readInteger(u"Settings", u"Volume", -1), 100);
     EXPECT_EQ(t.readInteger(u"Settings", u"Lng", -1), 1);
     EXPECT_EQ(t.readString(u"Settings", u"LngName"), QStringLiteral("English.lng"));
     // No window positions: the windows' own design decides where they open.
     EXPECT_FALSE(t.hasKey(u"Settings", u"Top"));
-    EXPECT_TRUE(test::readFileBytes(f.layout.templatesFolder() + QStringLiteral("favor.txt")).isEmpty());
-    EXPECT_TRUE(test::readFileBytes(f.layout.templatesFolder() + QStringLiteral("journal.txt")).isEmpty());
+    EXPECT_TRUE(test::readFileBytes(templates + QStringLiteral("favor.txt")).isEmpty());
+    EXPECT_TRUE(test::readFileBytes(templates + QStringLiteral("journal.txt")).isEmpty());
 }
 
 TEST(FirstRunTest, InstallerAnswersAreWrittenIntoTheNewSettings) {

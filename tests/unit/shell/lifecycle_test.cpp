@@ -182,8 +182,10 @@ TEST(LifecycleTest, FolderSynchronisationRebuildsThePlaylistOnlyForAnExistingFol
         EXPECT_EQ(shown.synchronized, folderExists);
         if (folderExists) {
             EXPECT_EQ(p.scanned, QStringList{folder});
-            EXPECT_EQ(p.playlist.lines, (QStringList{QStringLiteral("a.mp3"), QStringLiteral("z.mp3")}));
-            EXPECT_EQ(p.log.mid(0, 2), (QStringList{QStringLiteral("m3u clear"), QStringLiteral("m3u sort")}));
+            EXPECT_EQ(p.playlist.lines,
+                      (QStringList{QStringLiteral("a.mp3"), QStringLiteral("z.mp3")}));
+            EXPECT_EQ(p.log.mid(0, 2),
+                      (QStringList{QStringLiteral("m3u clear"), QStringLiteral("m3u sort")}));
         } else {
             EXPECT_TRUE(p.scanned.isEmpty());
             EXPECT_EQ(p.playlist.lines, QStringList{QStringLiteral("old.mp3")});

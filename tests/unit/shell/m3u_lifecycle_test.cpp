@@ -37,7 +37,8 @@ TEST(M3ULifecycleTest, ListsAreCreatedLoadedSortedAndSavedByTheRealModel) {
         EXPECT_EQ(fav.count(), 0);
         life.firstShow();
 
-        m3u.AddFiles({QStringLiteral("#EXTINF:0,Radio One"), QStringLiteral("http://r1.example/live")});
+        m3u.AddFiles(
+            {QStringLiteral("#EXTINF:0,Radio One"), QStringLiteral("http://r1.example/live")});
         fav.AddFiles({QStringLiteral("#EXTINF:0,Zeta FM"), QStringLiteral("http://z.example/"),
                       QStringLiteral("#EXTINF:0,Alpha FM"), QStringLiteral("http://a.example/")});
         life.settings().fav = 1;

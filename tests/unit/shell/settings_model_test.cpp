@@ -158,7 +158,8 @@ TEST(SettingsModelTest, ARemovedKeyKeepsItsValueAndGarbageIsRejected) {
     };
     for (const Case& c : cases) {
         Settings x;
-        readSettings(IniDocument::parse(QStringLiteral("[settings]\n") + QString::fromUtf8(c.line)), x);
+        const QString oneLine = QStringLiteral("[settings]\n") + QString::fromUtf8(c.line);
+        readSettings(IniDocument::parse(oneLine), x);
         EXPECT_TRUE(c.holds(x)) << c.line;
     }
 }
@@ -174,7 +175,8 @@ TEST(SettingsModelTest, WritingKeepsTheRestOfTheFileAndTheKeysInPlace) {
     s.genres[0] = QStringLiteral("Line\r\nVolume=0");
     ASSERT_TRUE(saveSettingsFile(path, s));
     const QByteArray bytes = test::readFileBytes(path);
-    EXPECT_TRUE(bytes.startsWith("; mine\r\n[Other]\r\nX=1\r\n[Settings]\r\nVolume=42\r\nMyKey=kept\r\n"))
+    EXPECT_TRUE(bytes.startsWith(
+        "; mine\r\n[Other]\r\nX=1\r\n[Settings]\r\nVolume=42\r\nMyKey=kept\r\n"))
         << bytes.constData();
     const IniDocument doc = IniDocument::fromBytes(bytes);
     EXPECT_EQ(doc.value(kSettingsSection, u"SFX"), QStringLiteral("1"));
@@ -225,7 +227,8 @@ TEST(SettingsModelTest, HostileFilesLoadWhatTheyCan) {
 TEST(SettingsModelTest, MissingFileChangesNothing) {
     Settings s;
     s.top = 7;
-    const SettingsReadReport report = loadSettingsFile(QStringLiteral("/nonexistent/settings.ini"), s);
+    const SettingsReadReport report =
+        loadSettingsFile(QStringLiteral("/nonexistent/settings.ini"), s);
     EXPECT_EQ(s, [] {
         Settings t;
         t.top = 7;

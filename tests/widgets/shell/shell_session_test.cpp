@@ -4,12 +4,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
 #include "app/shell/unix_signal_watcher.h"
 #include "core/common/ini.h"
@@ -106,7 +110,8 @@ TEST(ShellSessionTest, ClosingTheWindowByHandSavesAndReportsProblemsToTheUser) {
     qunsetenv("QUIRA_PROBE_URL");
     EXPECT_TRUE(session.lifecycle().isFirstRun());
     // The shipped templates arrived, with no installer answers.
-    EXPECT_EQ(IniFile(layout.settingsFile()).readString(u"Settings", u"AutoEQ"), QStringLiteral("0"));
+    EXPECT_EQ(IniFile(layout.settingsFile()).readString(u"Settings", u"AutoEQ"),
+              QStringLiteral("0"));
     EXPECT_EQ(session.lifecycle().settings().lng, 1);
     EXPECT_TRUE(sink.messages().empty());
     window.show();
@@ -119,6 +124,46 @@ TEST(ShellSessionTest, ClosingTheWindowByHandSavesAndReportsProblemsToTheUser) {
     ASSERT_EQ(sink.messages().size(), 1u);
     EXPECT_TRUE(sink.messages()[0].text.contains(QStringLiteral("settings.ini")));
     EXPECT_TRUE(session.lifecycle().isClosed());
+}
+
+TEST(ShellSessionTest, TheUpdateCheckWaitsForTheProbeAndAutoUp) {
+    // A local page that answers: the player is online.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            sockets.emplace_back(socket);
+            QObject::connect(socket, &QTcpSocket::readyRead, [socket] {
+                socket->readAll();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                socket->disconnectFromHost();
+            });
+        }
+    });
+    for (const bool autoUp : {true, false}) {
+        SCOPED_TRACE(autoUp);
+        QTemporaryDir root;
+        DataFolderLayout layout{root.filePath(QStringLiteral("Quira/")),
+                                test::binFolder() + QStringLiteral("/")};
+        QDir().mkpath(layout.dataFolder);
+        ASSERT_TRUE(
+            test::writeFileBytes(layout.settingsFile(), autoUp ? "[Settings]\r\nAutoUp=1\r\n"
+                                                               : "[Settings]\r\nAutoUp=0\r\n"));
+        qputenv("QUIRA_PROBE_URL",
+                QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort()).toUtf8());
+        ShellSession session(layout, {});
+        int checks = 0;
+        session.updateCheck = [&] { ++checks; };
+        session.start();
+        qunsetenv("QUIRA_PROBE_URL");
+        EXPECT_EQ(checks, 0);  // not before the answer
+        ASSERT_TRUE(spinUntil([&] { return session.probe().isFinished(); }));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(session.isOnline());
+        EXPECT_EQ(checks, autoUp ? 1 : 0);
+        session.close();
+    }
 }
 
 }  // namespace
