@@ -1,5 +1,6 @@
 #include "core/shell/lifecycle.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace quira {
@@ -70,7 +71,14 @@ FirstShowResult Lifecycle::firstShow() {
     }
     m_firstShowPending = false;
 
-    result.settingsRead = loadSettingsFile(m_layout.settingsFile(), m_settings);
+    const QString settingsFile = m_layout.settingsFile();
+    QFile probe(settingsFile);
+    if (QFileInfo::exists(settingsFile) && !probe.open(QIODevice::ReadOnly)) {
+        // Writing fallbacks over options we could not read would lose them.
+        m_settingsUnreadable = true;
+        result.problems << problem(settingsFile, probe.errorString());
+    }
+    result.settingsRead = loadSettingsFile(settingsFile, m_settings);
 
     PlaylistFileModel* playlist = m_hooks.playlist;
     if (m_settings.sinchronize && playlist != nullptr && m_hooks.scanFolder &&
@@ -79,8 +87,6 @@ FirstShowResult Lifecycle::firstShow() {
         m_hooks.scanFolder(m_settings.sinchronizePath);
         playlist->sortByTitle();
         result.synchronized = true;
-        // The list now reflects the folder, whatever List.m3u held.
-        m_playlistOpen = true;
     }
 
     if (m_hooks.bookmarks != nullptr) {
@@ -122,7 +128,7 @@ CloseResult Lifecycle::close(const QString& selectedSkinName) {
     }
     // Before the first show nothing was read, and writing now would replace
     // every option the user had with its fallback.
-    if (!m_firstShowPending &&
+    if (!m_firstShowPending && !m_settingsUnreadable &&
         !saveSettingsFile(m_layout.settingsFile(), m_settings, &error)) {
         result.problems << problem(m_layout.settingsFile(), error);
     }

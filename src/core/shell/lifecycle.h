@@ -18,7 +18,8 @@
 //
 // Nothing the user had is lost: a file that existed but could not be read at
 // start is not overwritten at close, and settings.ini is written only after
-// it was read. Every problem comes back as one line of text for the window to
+// it was read. A playlist rebuilt from a folder replaces List.m3u only when
+// that file could be read. Every problem comes back as one line of text for the window to
 // show; none stops the start.
 //
 // The playlist models are reached through PlaylistFileModel, which the
@@ -117,6 +118,7 @@ private:
     bool m_closed = false;
     bool m_playlistOpen = false;
     bool m_bookmarksOpen = false;
+    bool m_settingsUnreadable = false;
 };
 
 }  // namespace quira

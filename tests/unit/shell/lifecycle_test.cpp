@@ -278,9 +278,13 @@ TEST(LifecycleTest, NothingIsWrittenThatWasNotReadFirst) {
     QDir().mkpath(q.layout.playlistFile());  // a folder where the file should be
     Lifecycle other(q.layout, q.hooks());
     EXPECT_EQ(other.create().problems.size(), 1);
-    other.firstShow();
+    QDir().mkpath(q.layout.settingsFile());  // and the settings too
+    const FirstShowResult shown = other.firstShow();
+    ASSERT_EQ(shown.problems.size(), 1);
+    EXPECT_TRUE(shown.problems[0].contains(QStringLiteral("settings.ini")));
     q.log.clear();
-    other.close();
+    // Neither is touched, so closing has nothing to complain about.
+    EXPECT_TRUE(other.close().problems.isEmpty());
     EXPECT_FALSE(q.log.contains(QStringLiteral("m3u save")));
     EXPECT_TRUE(QFileInfo(q.layout.playlistFile()).isDir());
 }
