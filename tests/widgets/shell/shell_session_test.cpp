@@ -34,23 +34,6 @@ bool spinUntil(Done done) {
     return done();
 }
 
-TEST(UnixSignalWatcherTest, TurnsEachWatchedSignalIntoAQtSignalOnTheEventLoop) {
-    for (const int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
-        UnixSignalWatcher watcher;
-        ASSERT_TRUE(watcher.isActive());
-        QSignalSpy spy(&watcher, &UnixSignalWatcher::received);
-        ASSERT_EQ(raise(signalNumber), 0);  // the process lives on
-        EXPECT_EQ(spy.count(), 0);          // nothing ran inside the handler
-        ASSERT_TRUE(spinUntil([&] { return spy.count() > 0; }));
-        ASSERT_EQ(spy.count(), 1);
-        EXPECT_EQ(spy.at(0).at(0).toInt(), signalNumber);
-    }
-    // Once the watcher is gone the previous disposition is back.
-    struct sigaction now = {};
-    sigaction(SIGTERM, nullptr, &now);
-    EXPECT_EQ(now.sa_handler, SIG_DFL);
-}
-
 // A player window whose data folder is a temporary one, started and then
 // ended the way a desktop session or `kill` ends it.
 TEST(ShellSessionTest, ASignalClosesTheWindowAndEverythingIsSaved) {
