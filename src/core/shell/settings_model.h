@@ -13,7 +13,8 @@
 // (INI rules of ini.h: blanks and one pair of quotes around them dropped,
 // 2047 characters at most). Keys are read in one fixed order at the first
 // showing of the main window and written in another fixed order when it
-// closes; observers of single fields may rely on that order.
+// closes; the read report lists the keys taken in reading order, so a window
+// that applies options one by one can follow it.
 //
 // UI thread only. Errors are values.
 
@@ -123,7 +124,8 @@ struct SettingsReadReport {
 // Keys in reading order (start) and in writing order (close).
 QStringList settingsReadOrder();
 QStringList settingsWriteOrder();
-// Every key the model knows; nullopt-like false for others.
+// The type of a key the model knows (names compare without regard to case);
+// false for any other key.
 bool settingType(QStringView key, SettingType* type);
 
 SettingsReadReport readSettings(const IniDocument& document, Settings& settings);
