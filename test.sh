@@ -25,6 +25,7 @@ unset DISPLAY WAYLAND_DISPLAY
 
 quira_start_pulse
 quira_start_dbus
+quira_start_icecast
 
 cd "$QUIRA_ROOT"
 ctest --preset test -j"$(nproc)" "$@"

@@ -35,6 +35,86 @@ quira_start_dbus() {
     QUIRA_SERVICE_PIDS+=("$(echo "$out" | sed -n 2p)")
 }
 
+# A free TCP port on 127.0.0.1 (bound by the kernel's choice, then released).
+quira_free_port() {
+    /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# icecast2 on 127.0.0.1 for the radio tests. As root it must not chroot and
+# must drop to its own user, which has to be able to write the log folder.
+# Exports QUIRA_TEST_ICECAST_PORT and the source and admin passwords.
+quira_start_icecast() {
+    local dir="$QUIRA_TEST_TMP/icecast" port
+    mkdir -p "$dir/log"
+    chown icecast2:icecast "$dir/log" 2>/dev/null || chmod 777 "$dir/log"
+    chmod o+x "$QUIRA_TEST_TMP" "$dir"
+    port=$(quira_free_port) || return 1
+    local source_pw="source$RANDOM$RANDOM" admin_pw="admin$RANDOM$RANDOM"
+    cat >"$dir/icecast.xml" <<EOF
+<icecast>
+  <location>test</location>
+  <admin>test@localhost</admin>
+  <limits>
+    <clients>50</clients>
+    <sources>10</sources>
+    <queue-size>524288</queue-size>
+    <client-timeout>30</client-timeout>
+    <header-timeout>15</header-timeout>
+    <source-timeout>10</source-timeout>
+    <burst-on-connect>1</burst-on-connect>
+    <burst-size>65535</burst-size>
+  </limits>
+  <authentication>
+    <source-password>$source_pw</source-password>
+    <relay-password>$source_pw</relay-password>
+    <admin-user>admin</admin-user>
+    <admin-password>$admin_pw</admin-password>
+  </authentication>
+  <hostname>127.0.0.1</hostname>
+  <listen-socket>
+    <port>$port</port>
+    <bind-address>127.0.0.1</bind-address>
+  </listen-socket>
+  <fileserve>1</fileserve>
+  <paths>
+    <basedir>/usr/share/icecast2</basedir>
+    <logdir>$dir/log</logdir>
+    <webroot>/usr/share/icecast2/web</webroot>
+    <adminroot>/usr/share/icecast2/admin</adminroot>
+  </paths>
+  <logging>
+    <accesslog>access.log</accesslog>
+    <errorlog>error.log</errorlog>
+    <loglevel>2</loglevel>
+  </logging>
+  <security>
+    <chroot>0</chroot>
+    <changeowner>
+      <user>icecast2</user>
+      <group>icecast</group>
+    </changeowner>
+  </security>
+</icecast>
+EOF
+    icecast2 -c "$dir/icecast.xml" >"$dir/stdout.log" 2>&1 &
+    local pid=$! i
+    for i in $(seq 100); do
+        if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+            QUIRA_SERVICE_PIDS+=("$pid")
+            export QUIRA_TEST_ICECAST_PORT=$port
+            export QUIRA_TEST_ICECAST_SOURCE_PASSWORD=$source_pw
+            export QUIRA_TEST_ICECAST_ADMIN_PASSWORD=$admin_pw
+            return 0
+        fi
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "icecast2 did not start:" >&2
+    cat "$dir/stdout.log" "$dir/log/error.log" >&2 2>/dev/null || true
+    kill "$pid" 2>/dev/null || true
+    return 1
+}
+
 quira_stop_services() {
     local pid
     for pid in "${QUIRA_SERVICE_PIDS[@]}"; do

@@ -6,8 +6,11 @@
 
 #include "core/common/message_sink.h"
 #include "core/common/text_codec.h"
+#include "core/playlist/m3uLite.h"
+#include "core/shell/m3u_list_file.h"
 #include "app/shell/message_box_sink.h"
 #include "app/shell/qt_dispatcher.h"
+#include "app/shell/shell_session.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -27,6 +30,15 @@ int main(int argc, char** argv) {
     window.setWindowTitle(QStringLiteral("Quira"));
     window.setCentralWidget(new QLabel(QStringLiteral("Quira"), &window));
     window.resize(480, 320);
+
+    // The playlist and the bookmarks live as long as the program.
+    quira::TM3UList m3u;
+    quira::TM3UList fav;
+    quira::M3UListFile m3uFile(m3u);
+    quira::M3UListFile favFile(fav);
+    quira::ShellSession session(quira::DataFolderLayout::current(), {&m3uFile, &favFile, {}});
+    session.setMainWindow(&window);
+    session.start();
     window.show();
     return QApplication::exec();
 }

@@ -60,6 +60,18 @@ bool AtomicFile::commit(QString* error) {
         m_file.reset();
         return false;
     }
+    // QSaveFile buffers small writes and only writes them out while
+    // committing, where it misses a short write (a full disk, a size limit)
+    // and would rename the truncated file over the old one. Writing the
+    // buffer out first makes such a failure visible here.
+    if (!m_file->flush()) {
+        if (error != nullptr) {
+            *error = m_file->errorString();
+        }
+        m_file->cancelWriting();
+        m_file.reset();
+        return false;
+    }
     const bool ok = m_file->commit();
     if (!ok && error != nullptr) {
         *error = m_file->errorString();

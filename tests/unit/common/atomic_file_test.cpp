@@ -64,6 +64,30 @@ TEST(AtomicFileTest, FullDiskLeavesTheOldFileAndReportsTheError) {
     EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("journal.txt")});
 }
 
+TEST(AtomicFileTest, ShortWriteOfASmallFileKeepsTheOldFile) {
+    // Small writes sit in a buffer until the commit; a failure there must
+    // not rename a truncated file over the old one.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("List.m3u"));
+    const QByteArray old("old playlist");
+    ASSERT_TRUE(test::writeFileBytes(path, old));
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 512;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    const bool ok = writeFileAtomically(path, QByteArray(4000, 'n'), &error);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(test::readFileBytes(path), old);
+    EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("List.m3u")});
+}
+
 TEST(AtomicFileTest, MissingFolderFailsWithAReason) {
     QTemporaryDir dir;
     QString error;
