@@ -171,6 +171,12 @@ TAudioFormatID TAudioGenie3::AUDIOAnalyzeFileW(const QString& fileName) {
         fail(QStringLiteral("not an audio file with tags"));
         return m_format;
     }
+    // TagLib takes any file named .mp3 for MPEG, even one without a single
+    // audio frame; such a file must not be taken for audio (nor get a tag).
+    if (kind == Kind::Mpeg && (ref.audioProperties() == nullptr || ref.audioProperties()->sampleRate() <= 0)) {
+        fail(QStringLiteral("no MPEG audio in the file"));
+        return m_format;
+    }
     m_path = fileName;
     m_kind = kind;
     m_format = tags::formatOf(kind);

@@ -144,6 +144,24 @@ QByteArray makeImage(const char* format, int width, int height) {
     return bytes;
 }
 
+QString makePlainMp3(const QTemporaryDir& dir, const QString& name) {
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString path = dir.filePath(name);
+    if (!writeSineWav(wav) || !runLame({QStringLiteral("-b"), QStringLiteral("128"), wav, path})) {
+        return {};
+    }
+    return path;
+}
+
+QString makeFfmpegFile(const QTemporaryDir& dir, const QString& name, const QStringList& metadata) {
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString path = dir.filePath(name);
+    if (!writeSineWav(wav) || !encodeWithFfmpeg(wav, path, metadata)) {
+        return {};
+    }
+    return path;
+}
+
 QString quiraCli() { return binFolder() + QStringLiteral("/quira-cli"); }
 
 }  // namespace quira::test
