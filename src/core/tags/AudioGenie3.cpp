@@ -16,6 +16,7 @@
 #include <taglib/aifffile.h>
 
 #include <algorithm>
+#include <vector>
 #include <limits>
 
 #include "core/tags/tag_files.h"
@@ -81,6 +82,25 @@ void readAsfFallbacks(const TagLib::ASF::File* file, QString* comment, QString* 
     }
     if (year->isEmpty()) {
         *year = asfAttribute(tag, "date");
+    }
+}
+
+// The ffmpeg program writes WMA fields as plain attributes ("title",
+// "Description", "date", ...) beside the standard ones, and its readers
+// prefer them; a changed field must reach those copies too.
+void updateAsfAliases(TagLib::ASF::Tag* tag, int field, const QString& text) {
+    static const std::vector<std::vector<const char*>> aliases = {
+        {"title", "Title"}, {"artist", "author", "Author"}, {"album"}, {"Description", "description", "comment"},
+        {"composer"}, {"genre"}, {"track"}, {"date", "year"}};
+    for (const char* alias : aliases[field]) {
+        if (!tag->contains(alias)) {
+            continue;
+        }
+        if (text.isEmpty()) {
+            tag->removeItem(alias);
+        } else {
+            tag->setAttribute(alias, TagLib::ASF::Attribute(toTagString(text)));
+        }
     }
 }
 
@@ -279,14 +299,25 @@ bool TAudioGenie3::AUDIOSaveChangesToFileW(const QString& fileName) {
                 if (!changes[field]) {
                     continue;
                 }
+                TagLib::String key = kPropertyKeys[field];
+                // A comment read from DESCRIPTION is written back there.
+                if (field == Comment && !properties.contains(key) && properties.contains("DESCRIPTION")) {
+                    key = "DESCRIPTION";
+                }
                 if (changes[field]->isEmpty()) {
-                    properties.erase(kPropertyKeys[field]);
+                    properties.erase(key);
                 } else {
-                    properties.replace(kPropertyKeys[field],
-                                       TagLib::StringList(toTagString(*changes[field])));
+                    properties.replace(key, TagLib::StringList(toTagString(*changes[field])));
                 }
             }
             file->setProperties(properties);
+            if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
+                for (int field = 0; field < FieldCount; ++field) {
+                    if (changes[field]) {
+                        updateAsfAliases(asf->tag(), field, *changes[field]);
+                    }
+                }
+            }
             auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.get());
             const bool saved = mpeg != nullptr ? saveMpeg(*mpeg) : file->save();
             if (!saved) {
