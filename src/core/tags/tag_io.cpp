@@ -316,9 +316,10 @@ bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error
 
     const QFileInfo targetInfo(target);
     TempFile temp;
-    std::string pattern = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
-                                            targetInfo.fileName() + QStringLiteral(".XXXXXX"))
-                              .toStdString();
+    // A short name of our own: the file's name plus a suffix could pass the
+    // file system's limit on name length.
+    std::string pattern =
+        QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.quira-tags-XXXXXX")).toStdString();
     temp.m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (temp.m_fd < 0) {
         return failWith(errnoText(errno));

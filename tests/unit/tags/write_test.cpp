@@ -88,7 +88,7 @@ TEST_P(SaveRoundTripTest, WhatWeWriteIsReadBackByUsAndByFfprobe) {
     EXPECT_TRUE(probeValue(probed, QStringLiteral("track")).startsWith(u"4"));
     EXPECT_EQ(probeValue(probed, QStringLiteral("comment")), tag.tag.Comment);
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".a.")), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".quira-tags-")), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveRoundTripTest,
