@@ -180,7 +180,7 @@ TAudioFormatID TAudioGenie3::AUDIOAnalyzeFileW(const QString& fileName) {
     m_error.clear();
     qint64 size = 0;
     // A URL, a folder or a FIFO is no tag file; opening a FIFO would block.
-    if (fileName.contains(QStringLiteral("://")) || !tags::isRegularFile(fileName, &size)) {
+    if (fileName.contains(QStringLiteral("://")) || !tags::isRegularFile(fileName, &size) || size == 0) {
         fail(QStringLiteral("not a readable file"));
         return m_format;
     }
@@ -191,10 +191,11 @@ TAudioFormatID TAudioGenie3::AUDIOAnalyzeFileW(const QString& fileName) {
         fail(QStringLiteral("not an audio file with tags"));
         return m_format;
     }
-    // TagLib takes any file named .mp3 for MPEG, even one without a single
-    // audio frame; such a file must not be taken for audio (nor get a tag).
-    if (kind == Kind::Mpeg && (ref.audioProperties() == nullptr || ref.audioProperties()->sampleRate() <= 0)) {
-        fail(QStringLiteral("no MPEG audio in the file"));
+    // TagLib takes an empty or garbage file named .mp3, .wav, .ape or .mpc
+    // for that format; without real audio it is no audio file (and must not
+    // get a tag written into it).
+    if (ref.audioProperties() == nullptr || ref.audioProperties()->sampleRate() <= 0) {
+        fail(QStringLiteral("no audio in the file"));
         return m_format;
     }
     m_path = fileName;
