@@ -10,19 +10,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-
-#include <benchmark/benchmark.h>
-
-#include <taglib/fileref.h>
-#include <taglib/mpegfile.h>
-#include <taglib/mpegproperties.h>
-#include <taglib/tpropertymap.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
+#include <taglib/fileref.h>
+#include <taglib/mpegfile.h>
+#include <taglib/mpegproperties.h>
+#include <taglib/tpropertymap.h>
 
 #include "core/tags/bass_deck_tag.h"
 
@@ -35,7 +33,8 @@ QByteArray sineWav() {
     const int frames = rate;
     QByteArray pcm;
     for (int i = 0; i < frames; ++i) {
-        const auto sample = static_cast<qint16>(std::lround(12000 * std::sin(2 * M_PI * 440.0 * i / rate)));
+        const auto sample =
+            static_cast<qint16>(std::lround(12000 * std::sin(2 * M_PI * 440.0 * i / rate)));
         pcm.append(reinterpret_cast<const char*>(&sample), 2);
     }
     QByteArray wav("RIFF");
@@ -72,20 +71,36 @@ const std::vector<std::string>& files() {
                 std::exit(1);
             }
             out.close();
-            const int rc = QProcess::execute(
-                QStringLiteral("lame"),
-                {QStringLiteral("--quiet"), QStringLiteral("-b"), QStringLiteral("64"), QStringLiteral("--add-id3v2"),
-                 QStringLiteral("--tt"), QStringLiteral("Benchmark title"), QStringLiteral("--ta"),
-                 QStringLiteral("Benchmark artist"), QStringLiteral("--tl"), QStringLiteral("Benchmark album"),
-                 QStringLiteral("--ty"), QStringLiteral("2024"), QStringLiteral("--tn"), QStringLiteral("3/12"),
-                 QStringLiteral("--tg"), QStringLiteral("Rock"), QStringLiteral("--tc"), QStringLiteral("comment"),
-                 QStringLiteral("--tv"), QStringLiteral("TCOM=Composer"), wav, templ});
+            const int rc =
+                QProcess::execute(QStringLiteral("lame"), {QStringLiteral("--quiet"),
+                                                           QStringLiteral("-b"),
+                                                           QStringLiteral("64"),
+                                                           QStringLiteral("--add-id3v2"),
+                                                           QStringLiteral("--tt"),
+                                                           QStringLiteral("Benchmark title"),
+                                                           QStringLiteral("--ta"),
+                                                           QStringLiteral("Benchmark artist"),
+                                                           QStringLiteral("--tl"),
+                                                           QStringLiteral("Benchmark album"),
+                                                           QStringLiteral("--ty"),
+                                                           QStringLiteral("2024"),
+                                                           QStringLiteral("--tn"),
+                                                           QStringLiteral("3/12"),
+                                                           QStringLiteral("--tg"),
+                                                           QStringLiteral("Rock"),
+                                                           QStringLiteral("--tc"),
+                                                           QStringLiteral("comment"),
+                                                           QStringLiteral("--tv"),
+                                                           QStringLiteral("TCOM=Composer"),
+                                                           wav,
+                                                           templ});
             if (rc != 0) {
                 std::fprintf(stderr, "lame failed\n");
                 std::exit(1);
             }
             for (int i = 0; i < kFiles; ++i) {
-                const QString name = folder + QStringLiteral("/%1.mp3").arg(i, 5, 10, QLatin1Char('0'));
+                const QString name =
+                    folder + QStringLiteral("/%1.mp3").arg(i, 5, 10, QLatin1Char('0'));
                 QFile::remove(name);
                 QFile::copy(templ, name);
             }
@@ -93,7 +108,8 @@ const std::vector<std::string>& files() {
         }
         std::vector<std::string> names;
         for (int i = 0; i < kFiles; ++i) {
-            names.push_back(QFile::encodeName(folder + QStringLiteral("/%1.mp3").arg(i, 5, 10, QLatin1Char('0')))
+            names.push_back(QFile::encodeName(
+                                folder + QStringLiteral("/%1.mp3").arg(i, 5, 10, QLatin1Char('0')))
                                 .toStdString());
         }
         return names;
@@ -126,7 +142,7 @@ void BM_TBassTag_LoadFile(benchmark::State& state) {
 // properties, channel mode and file size.
 void BM_TagLib_Plain(benchmark::State& state) {
     const std::vector<std::string>& names = files();
-    static const char* const keys[] = {"ALBUM", "ARTIST", "COMMENT", "COMPOSER",
+    static const char* const keys[] = {"ALBUM", "ARTIST", "COMMENT",     "COMPOSER",
                                        "GENRE", "TITLE",  "TRACKNUMBER", "DATE"};
     for (auto _ : state) {
         qint64 sum = 0;
@@ -143,7 +159,8 @@ void BM_TagLib_Plain(benchmark::State& state) {
                 }
             }
             if (const auto* audio = ref.audioProperties()) {
-                sum += audio->bitrate() + audio->channels() + audio->sampleRate() + audio->lengthInMilliseconds();
+                sum += audio->bitrate() + audio->channels() + audio->sampleRate() +
+                       audio->lengthInMilliseconds();
             }
             if (const auto* mpeg = dynamic_cast<const TagLib::MPEG::File*>(ref.file())) {
                 sum += mpeg->audioProperties()->channelMode();

@@ -21,7 +21,7 @@ data = json.load(open(sys.argv[1]))
 med = {}
 for b in data["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        med[b["run_name"]] = (b["real_time"], b["cpu_time"])
+        med[b["run_name"].split("/")[0]] = (b["real_time"], b["cpu_time"])
 plain, ours = med["BM_TagLib_Plain"], med["BM_TBassTag_LoadFile"]
 print("medians per 10,000 files     wall ms    cpu ms")
 print(f"plain TagLib loop:         {plain[0]:9.1f} {plain[1]:9.1f}")

@@ -9,7 +9,6 @@
 // written, 2 wrong arguments.
 
 #include <QFileInfo>
-
 #include <functional>
 #include <utility>
 #include <vector>
@@ -81,7 +80,8 @@ void printTags(TBassTag& tag) {
     line("tagexists", tag.TagExists() ? QStringLiteral("1") : QStringLiteral("0"));
     QByteArray picture;
     const QString mime = tag.AUDIOPictureExtract(&picture);
-    line("picture", mime == u"none" ? mime : mime + QLatin1Char(' ') + QString::number(picture.size()));
+    line("picture",
+         mime == u"none" ? mime : mime + QLatin1Char(' ') + QString::number(picture.size()));
 }
 
 int usage(const QString& reason) {
@@ -112,9 +112,10 @@ int runTags(const QStringList& args) {
                 const qsizetype eq = value.indexOf(QLatin1Char('='));
                 const TextField* field = eq > 0 ? findTextField(value.left(eq).toLower()) : nullptr;
                 if (field == nullptr) {
-                    return usage(QStringLiteral("cannot set \"%1\": the text fields are album, artist, "
-                                                "comment, composer, genre, title, track and year")
-                                     .arg(value.left(eq)));
+                    return usage(
+                        QStringLiteral("cannot set \"%1\": the text fields are album, artist, "
+                                       "comment, composer, genre, title, track and year")
+                            .arg(value.left(eq)));
                 }
                 sets.emplace_back(field, value.mid(eq + 1));
             }
@@ -131,8 +132,9 @@ int runTags(const QStringList& args) {
     TBassTag tag;
     tag.LoadFile(file);
     if (!tag.Loaded()) {
-        const QString reason = QFileInfo::exists(file) ? QStringLiteral("not an audio file with tags")
-                                                       : QStringLiteral("no such file");
+        const QString reason = QFileInfo::exists(file)
+                                   ? QStringLiteral("not an audio file with tags")
+                                   : QStringLiteral("no such file");
         quira::cli::printError(file + QStringLiteral(": ") + reason);
         return 1;
     }
@@ -179,4 +181,5 @@ int runTags(const QStringList& args) {
 }  // namespace
 
 QUIRA_CLI_COMMAND(tags, "tags",
-                  "tags FILE [--set field=value]... [--cover IMAGE] [--extract-cover OUT]", runTags);
+                  "tags FILE [--set field=value]... [--cover IMAGE] [--extract-cover OUT]",
+                  runTags);

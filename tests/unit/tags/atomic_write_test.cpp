@@ -5,15 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
 #include <taglib/tbytevector.h>
+#include <unistd.h>
 
 #include "core/tags/bass_deck_tag.h"
 #include "core/tags/tag_io.h"
@@ -23,7 +21,8 @@ namespace quira {
 namespace {
 
 QStringList entries(const QString& folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs | QDir::NoDotAndDotDot);
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::Dirs |
+                                  QDir::NoDotAndDotDot);
 }
 
 // Lowers the file-size limit for its lifetime; writes past it fail with EFBIG
@@ -53,8 +52,9 @@ class AtomicWriteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
-        m_path = test::makeFfmpegFile(m_dir, QStringLiteral("song.mp3"),
-                                      {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
+        m_path =
+            test::makeFfmpegFile(m_dir, QStringLiteral("song.mp3"),
+                                 {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
         ASSERT_FALSE(m_path.isEmpty());
         ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("tone.wav"))));
         m_original = test::readFileBytes(m_path);
@@ -67,7 +67,8 @@ protected:
 
     void expectUntouched() {
         EXPECT_EQ(test::readFileBytes(m_path), m_original);
-        EXPECT_EQ(entries(m_dir.path()), (QStringList{QStringLiteral("cover.png"), QStringLiteral("song.mp3")}));
+        EXPECT_EQ(entries(m_dir.path()),
+                  (QStringList{QStringLiteral("cover.png"), QStringLiteral("song.mp3")}));
     }
 
     QTemporaryDir m_dir;
@@ -107,7 +108,8 @@ TEST_F(AtomicWriteTest, FullDiskWhileTagLibGrowsTheTagKeepsTheOriginal) {
         const FileSizeLimit limit(static_cast<rlim_t>(m_original.size() + 64));
         EXPECT_FALSE(m_tag.SavePictureByFile(m_cover, false, &error));
     }
-    EXPECT_TRUE(error.contains(u"too large") || error.contains(u"File too large")) << error.toStdString();
+    EXPECT_TRUE(error.contains(u"too large") || error.contains(u"File too large"))
+        << error.toStdString();
     expectUntouched();
     // The same write succeeds once there is room, and keeps the audio.
     ASSERT_TRUE(m_tag.SavePictureByFile(m_cover, false, &error)) << error.toStdString();
@@ -171,7 +173,8 @@ TEST_F(AtomicWriteTest, FailedEditLeavesNoTraceAndKeepsPermissionsOnSuccess) {
     reader.LoadFile(m_path);
     EXPECT_EQ(reader.tag.Title, QStringLiteral("Through a link"));
     EXPECT_EQ(entries(m_dir.path()),
-              (QStringList{QStringLiteral("cover.png"), QStringLiteral("link.mp3"), QStringLiteral("song.mp3")}));
+              (QStringList{QStringLiteral("cover.png"), QStringLiteral("link.mp3"),
+                           QStringLiteral("song.mp3")}));
 }
 
 TEST(FdStreamTest, InsertAndRemoveMoveTheTailIntact) {

@@ -29,13 +29,15 @@ TEST(TagExistsTest, NeedsTitleAndArtistOnceSpacesAndControlsAreTrimmed) {
         TBassTagStruct tag;
         tag.Title = c.title;
         tag.Artist = c.artist;
-        EXPECT_EQ(HasTitleAndArtist(tag), c.expected) << c.title.toStdString() << "|" << c.artist.toStdString();
+        EXPECT_EQ(HasTitleAndArtist(tag), c.expected)
+            << c.title.toStdString() << "|" << c.artist.toStdString();
     }
 
     // And from a file: a title of spaces loads, but is no tag.
     QTemporaryDir dir;
-    const QString path = test::makeFfmpegFile(dir, QStringLiteral("blank.flac"),
-                                              {QStringLiteral("title=   "), QStringLiteral("artist=Band")});
+    const QString path =
+        test::makeFfmpegFile(dir, QStringLiteral("blank.flac"),
+                             {QStringLiteral("title=   "), QStringLiteral("artist=Band")});
     ASSERT_FALSE(path.isEmpty());
     TBassTag tag;
     tag.LoadFile(path);
@@ -108,13 +110,15 @@ TEST(YearTest, HoldsAtMostFourCharacters) {
     EXPECT_EQ(ShortYear(QString()), QString());
 
     QTemporaryDir dir;
-    const QString five = test::makeFfmpegFile(dir, QStringLiteral("five.flac"), {QStringLiteral("date=20201")});
+    const QString five =
+        test::makeFfmpegFile(dir, QStringLiteral("five.flac"), {QStringLiteral("date=20201")});
     ASSERT_FALSE(five.isEmpty());
     TBassTag tag;
     tag.LoadFile(five);
     EXPECT_EQ(tag.tag.Year, QStringLiteral("2020"));
 
-    const QString two = test::makeFfmpegFile(dir, QStringLiteral("two.ogg"), {QStringLiteral("date=99")});
+    const QString two =
+        test::makeFfmpegFile(dir, QStringLiteral("two.ogg"), {QStringLiteral("date=99")});
     ASSERT_FALSE(two.isEmpty());
     tag.LoadFile(two);
     EXPECT_EQ(tag.tag.Year, QStringLiteral("99"));
@@ -122,8 +126,9 @@ TEST(YearTest, HoldsAtMostFourCharacters) {
 
 TEST(LoadFileTest, AnUnrecognisedFileAfterAGoodOneKeepsTheOldRecord) {
     QTemporaryDir dir;
-    const QString good = test::makeFfmpegFile(
-        dir, QStringLiteral("good.flac"), {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
+    const QString good =
+        test::makeFfmpegFile(dir, QStringLiteral("good.flac"),
+                             {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
     ASSERT_FALSE(good.isEmpty());
     const QString text = dir.filePath(QStringLiteral("notes.mp3"));
     ASSERT_TRUE(test::writeFileBytes(text, "these are not the droids you are looking for\n"));
@@ -151,7 +156,8 @@ TEST(LoadFileTest, AnUnrecognisedFileAfterAGoodOneKeepsTheOldRecord) {
         tag.tag = before;
     }
     EXPECT_EQ(test::readFileBytes(good), goodBytes);
-    EXPECT_EQ(test::readFileBytes(text), QByteArray("these are not the droids you are looking for\n"));
+    EXPECT_EQ(test::readFileBytes(text),
+              QByteArray("these are not the droids you are looking for\n"));
 }
 
 }  // namespace

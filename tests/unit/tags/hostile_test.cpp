@@ -10,7 +10,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include "core/tags/bass_deck_tag.h"
@@ -39,7 +38,8 @@ QByteArray bigEndian(quint32 n) {
 
 // An ID3v2.3 frame whose size field says `declared` (the payload's size when -1).
 QByteArray frame(const char* id, const QByteArray& payload, qint64 declared = -1) {
-    return QByteArray(id, 4) + bigEndian(static_cast<quint32>(declared < 0 ? payload.size() : declared)) +
+    return QByteArray(id, 4) +
+           bigEndian(static_cast<quint32>(declared < 0 ? payload.size() : declared)) +
            QByteArray(2, '\0') + payload;
 }
 
@@ -96,22 +96,42 @@ protected:
 
 TEST_F(HostileTest, BrokenId3v2FramesAreReadAsFarAsPossible) {
     const QByteArray title = frame("TIT2", QByteArray("\x00Title", 6));
-    const QByteArray artist = frame("TPE1", QByteArray("\x00" "Artist", 7));
+    const QByteArray artist = frame("TPE1", QByteArray("\x00"
+                                                       "Artist",
+                                                       7));
     struct Case {
         const char* name;
         QByteArray bytes;
         bool audio;  // the MPEG audio is still found
     };
     const Case cases[] = {
-        {"truncated_frame", id3(title + frame("TALB", "\x00" "Alb", 500), 1000).left(40), false},
-        {"frame_past_eof", id3(title + frame("TALB", "\x00" "Alb", 0x0FFFFFFF)) + m_audio, true},
+        {"truncated_frame",
+         id3(title + frame("TALB",
+                           "\x00"
+                           "Alb",
+                           500),
+             1000)
+             .left(40),
+         false},
+        {"frame_past_eof",
+         id3(title + frame("TALB",
+                           "\x00"
+                           "Alb",
+                           0x0FFFFFFF)) +
+             m_audio,
+         true},
         {"tag_past_eof", id3(title + artist, 0x0FFFFFFF) + m_audio.left(3000), false},
-        {"zero_sizes", id3(frame("TIT2", {}) + frame("TPE1", {}) + frame("APIC", {})) + m_audio, true},
-        {"apic_fields_cut", id3(title + artist + frame("APIC", QByteArray("\x00image/jp", 9))) + m_audio, true},
+        {"zero_sizes", id3(frame("TIT2", {}) + frame("TPE1", {}) + frame("APIC", {})) + m_audio,
+         true},
+        {"apic_fields_cut",
+         id3(title + artist + frame("APIC", QByteArray("\x00image/jp", 9))) + m_audio, true},
         {"invalid_utf16",
          id3(frame("TIT2", QByteArray("\x01\xFF\xFE\x00\xD8\x41", 6)) +
              frame("TPE1", QByteArray("\x01\x00\xDC\x00\xD8\x00", 6)) +
-             frame("COMM", QByteArray("\x01" "eng" "\xFE\xFF\xD8\x00\x00\x00\xFF\xFE\x00\xDC\x41", 15))) +
+             frame("COMM", QByteArray("\x01"
+                                      "eng"
+                                      "\xFE\xFF\xD8\x00\x00\x00\xFF\xFE\x00\xDC\x41",
+                                      15))) +
              m_audio,
          true},
         {"nul_frame_ids", id3(QByteArray(10, '\0') + title) + m_audio, true},
@@ -130,7 +150,10 @@ TEST_F(HostileTest, AFiftyMegabytePictureIsReadWithoutTrouble) {
     QByteArray apic("\x00image/jpeg\x00\x03\x00", 14);
     apic += QByteArray(50 * 1024 * 1024, '\x5a');
     const QByteArray tagBytes = id3(frame("TIT2", QByteArray("\x00Title", 6)) +
-                                    frame("TPE1", QByteArray("\x00" "Artist", 7)) + frame("APIC", apic));
+                                    frame("TPE1", QByteArray("\x00"
+                                                             "Artist",
+                                                             7)) +
+                                    frame("APIC", apic));
     const QString path = write(QStringLiteral("big.mp3"), tagBytes + m_audio);
     TBassTag tag;
     tag.LoadFile(path);
@@ -160,7 +183,8 @@ TEST_F(HostileTest, GarbageEmptyAndCutFilesUnderAudioNames) {
     for (char& byte : garbage) {
         byte = static_cast<char>(random.bounded(256));
     }
-    const char* suffixes[] = {"mp3", "flac", "ogg", "opus", "m4a", "wma", "ape", "mpc", "wv", "tta", "wav", "aiff"};
+    const char* suffixes[] = {"mp3", "flac", "ogg", "opus", "m4a", "wma",
+                              "ape", "mpc",  "wv",  "tta",  "wav", "aiff"};
     for (const char* suffix : suffixes) {
         const QString name = QString::fromLatin1(suffix);
         exercise(write(QStringLiteral("garbage.") + name, garbage));
@@ -168,19 +192,21 @@ TEST_F(HostileTest, GarbageEmptyAndCutFilesUnderAudioNames) {
     }
     // Real files of each kind, cut short.
     for (const char* name : {"real.flac", "real.ogg", "real.opus", "real.m4a", "real.wma"}) {
-        const QString path = test::makeFfmpegFile(m_dir, QString::fromLatin1(name),
-                                                  {QStringLiteral("title=T"), QStringLiteral("artist=A")});
+        const QString path =
+            test::makeFfmpegFile(m_dir, QString::fromLatin1(name),
+                                 {QStringLiteral("title=T"), QStringLiteral("artist=A")});
         ASSERT_FALSE(path.isEmpty());
         const QByteArray bytes = test::readFileBytes(path);
         for (const qsizetype cut : {qsizetype(60), bytes.size() / 2, bytes.size() - 1}) {
-            exercise(write(QStringLiteral("cut%1.").arg(cut) + QFileInfo(path).suffix(), bytes.left(cut)));
+            exercise(write(QStringLiteral("cut%1.").arg(cut) + QFileInfo(path).suffix(),
+                           bytes.left(cut)));
         }
     }
 }
 
 TEST_F(HostileTest, FlacPictureBlockWithLengthsPastTheEnd) {
-    const QString path = test::makeFfmpegFile(m_dir, QStringLiteral("pic.flac"),
-                                              {QStringLiteral("title=T"), QStringLiteral("artist=A")});
+    const QString path = test::makeFfmpegFile(
+        m_dir, QStringLiteral("pic.flac"), {QStringLiteral("title=T"), QStringLiteral("artist=A")});
     ASSERT_FALSE(path.isEmpty());
     const QString cover = write(QStringLiteral("cover.png"), test::makeImage("PNG"));
     TBassTag tag;

@@ -80,17 +80,24 @@ TEST(PictureMimeTest, OnlyJpegAndPngPicturesCountAndDecode) {
         {"jpg", QStringLiteral("image/jpg"), jpeg, QStringLiteral("image/jpg"), true},
         {"jpeg", QStringLiteral("image/jpeg"), jpeg, QStringLiteral("image/jpeg"), true},
         {"PNG upper case", QStringLiteral("image/PNG"), png, QStringLiteral("image/png"), true},
-        {"gif", QStringLiteral("image/gif"), QByteArray("GIF89a\x01\x00\x01\x00", 10), QStringLiteral("none"), false},
+        {"gif", QStringLiteral("image/gif"), QByteArray("GIF89a\x01\x00\x01\x00", 10),
+         QStringLiteral("none"), false},
         // A PNG labelled as JPEG still shows: a common slip of taggers.
-        {"png labelled jpeg", QStringLiteral("image/jpeg"), png, QStringLiteral("image/jpeg"), true},
-        {"junk labelled jpeg", QStringLiteral("image/jpeg"), QByteArray(300, '\x5a'), QStringLiteral("image/jpeg"), false},
+        {"png labelled jpeg", QStringLiteral("image/jpeg"), png, QStringLiteral("image/jpeg"),
+         true},
+        {"junk labelled jpeg", QStringLiteral("image/jpeg"), QByteArray(300, '\x5a'),
+         QStringLiteral("image/jpeg"), false},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = test::makePlainMp3(dir, QStringLiteral("%1.mp3").arg(QLatin1String(c.name)));
+        const QString path =
+            test::makePlainMp3(dir, QStringLiteral("%1.mp3").arg(QLatin1String(c.name)));
         ASSERT_FALSE(path.isEmpty());
-        ASSERT_EQ(test::runPython(QString::fromUtf8(kAddApic), {path, c.mime, QString::fromLatin1(c.data.toHex())}).exitCode, 0);
+        ASSERT_EQ(test::runPython(QString::fromUtf8(kAddApic),
+                                  {path, c.mime, QString::fromLatin1(c.data.toHex())})
+                      .exitCode,
+                  0);
         TBassTag tag;
         tag.LoadFile(path);
         ASSERT_TRUE(tag.PictureSupport());
@@ -128,13 +135,18 @@ f.save()
 )py";
     const QByteArray png = test::makeImage("PNG");
     QTemporaryDir dir;
-    const QString untitled = test::makeFfmpegFile(dir, QStringLiteral("untitled.flac"), {QStringLiteral("artist=Band")});
-    const QString titled = test::makeFfmpegFile(
-        dir, QStringLiteral("titled.flac"), {QStringLiteral("artist=Band"), QStringLiteral("title=Song")});
+    const QString untitled =
+        test::makeFfmpegFile(dir, QStringLiteral("untitled.flac"), {QStringLiteral("artist=Band")});
+    const QString titled =
+        test::makeFfmpegFile(dir, QStringLiteral("titled.flac"),
+                             {QStringLiteral("artist=Band"), QStringLiteral("title=Song")});
     ASSERT_FALSE(untitled.isEmpty());
     ASSERT_FALSE(titled.isEmpty());
     for (const QString& path : {untitled, titled}) {
-        ASSERT_EQ(test::runPython(QString::fromUtf8(addFlacPicture), {path, QString::fromLatin1(png.toHex())}).exitCode, 0);
+        ASSERT_EQ(test::runPython(QString::fromUtf8(addFlacPicture),
+                                  {path, QString::fromLatin1(png.toHex())})
+                      .exitCode,
+                  0);
     }
     TBassTag tag;
     QByteArray bytes;
@@ -165,8 +177,9 @@ class AddPictureTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AddPictureTest, AddedCoverIsReadBackByUsMutagenAndFfprobe) {
     QTemporaryDir dir;
-    const QString path = test::makeFfmpegFile(dir, QString::fromLatin1(GetParam()),
-                                              {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
+    const QString path =
+        test::makeFfmpegFile(dir, QString::fromLatin1(GetParam()),
+                             {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
     ASSERT_FALSE(path.isEmpty());
     const QByteArray jpeg = test::makeImage("JPEG", 40, 30);
     const QByteArray png = test::makeImage("PNG", 8, 8);
@@ -193,8 +206,9 @@ TEST_P(AddPictureTest, AddedCoverIsReadBackByUsMutagenAndFfprobe) {
         first.AUDIOPictureExtract(&both);
         EXPECT_TRUE(both == jpeg || both == png);
         EXPECT_EQ(mutagenPictures(path).size(), 2);
-        const QString single = test::makeFfmpegFile(dir, QStringLiteral("single.wma"),
-                                                    {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
+        const QString single =
+            test::makeFfmpegFile(dir, QStringLiteral("single.wma"),
+                                 {QStringLiteral("title=Song"), QStringLiteral("artist=Band")});
         first.LoadFile(single);
         ASSERT_TRUE(first.SavePictureByFile(jpegFile, false, &error)) << error.toStdString();
         ASSERT_TRUE(test::readFileBytes(single).size() > 0);
@@ -215,15 +229,17 @@ TEST_P(AddPictureTest, AddedCoverIsReadBackByUsMutagenAndFfprobe) {
     EXPECT_EQ(image.size(), QSize(40, 30));
 
     if (ordered) {
-        EXPECT_EQ(mutagenPictures(path), (QStringList{sha1Line("image/jpeg", jpeg), sha1Line("image/png", png)}));
+        EXPECT_EQ(mutagenPictures(path),
+                  (QStringList{sha1Line("image/jpeg", jpeg), sha1Line("image/png", png)}));
     } else {
         EXPECT_EQ(mutagenPictures(path), QStringList{sha1Line("image/jpeg", jpeg)});
     }
     // ffprobe shows attached pictures as video streams.
     const test::ProcessResult probe = test::runProcess(
-        QStringLiteral("ffprobe"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                    QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"),
-                                    QStringLiteral("csv=p=0"), path});
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_name,width,height"), QStringLiteral("-of"),
+         QStringLiteral("csv=p=0"), path});
     EXPECT_TRUE(probe.out.contains("mjpeg,40,30")) << probe.out.constData();
     EXPECT_EQ(probe.out.contains("png,8,8"), ordered) << probe.out.constData();
 }
@@ -233,8 +249,10 @@ INSTANTIATE_TEST_SUITE_P(Formats, AddPictureTest, ::testing::Values("a.mp3", "a.
 
 TEST(AddPictureFailureTest, NothingChangesWithoutSupportOrImage) {
     QTemporaryDir dir;
-    const QString ogg = test::makeFfmpegFile(dir, QStringLiteral("a.ogg"), {QStringLiteral("title=Song")});
-    const QString mp3 = test::makeFfmpegFile(dir, QStringLiteral("a.mp3"), {QStringLiteral("title=Song")});
+    const QString ogg =
+        test::makeFfmpegFile(dir, QStringLiteral("a.ogg"), {QStringLiteral("title=Song")});
+    const QString mp3 =
+        test::makeFfmpegFile(dir, QStringLiteral("a.mp3"), {QStringLiteral("title=Song")});
     ASSERT_FALSE(ogg.isEmpty());
     ASSERT_FALSE(mp3.isEmpty());
     const QString cover = dir.filePath(QStringLiteral("cover.png"));

@@ -64,22 +64,36 @@ INSTANTIATE_TEST_SUITE_P(
                       FfmpegCase{"a.opus", TAudioFormatID::OGGVORBIS, 48000},
                       FfmpegCase{"a.m4a", TAudioFormatID::MP4M4A, 44100},
                       FfmpegCase{"a.wma", TAudioFormatID::WMA, 44100}),
-    [](const auto& param) { return QFileInfo(QString::fromLatin1(param.param.file)).suffix().toStdString(); });
+    [](const auto& param) {
+        return QFileInfo(QString::fromLatin1(param.param.file)).suffix().toStdString();
+    });
 
 TEST(LameReadTest, ReadsTheTagsLameWrote) {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     const QString path = dir.filePath(QStringLiteral("lame.mp3"));
     ASSERT_TRUE(test::writeSineWav(wav));
-    ASSERT_TRUE(test::runLame({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--add-id3v2"),
-                               QStringLiteral("--tt"), QStringLiteral("Lame Title"),
-                               QStringLiteral("--ta"), QStringLiteral("Lame Artist"),
-                               QStringLiteral("--tl"), QStringLiteral("Lame Album"),
-                               QStringLiteral("--ty"), QStringLiteral("1999"),
-                               QStringLiteral("--tc"), QStringLiteral("made by lame"),
-                               QStringLiteral("--tn"), QStringLiteral("7/9"),
-                               QStringLiteral("--tg"), QStringLiteral("Jazz"),
-                               QStringLiteral("--tv"), QStringLiteral("TCOM=Lame Composer"), wav, path}));
+    ASSERT_TRUE(test::runLame({QStringLiteral("-b"),
+                               QStringLiteral("128"),
+                               QStringLiteral("--add-id3v2"),
+                               QStringLiteral("--tt"),
+                               QStringLiteral("Lame Title"),
+                               QStringLiteral("--ta"),
+                               QStringLiteral("Lame Artist"),
+                               QStringLiteral("--tl"),
+                               QStringLiteral("Lame Album"),
+                               QStringLiteral("--ty"),
+                               QStringLiteral("1999"),
+                               QStringLiteral("--tc"),
+                               QStringLiteral("made by lame"),
+                               QStringLiteral("--tn"),
+                               QStringLiteral("7/9"),
+                               QStringLiteral("--tg"),
+                               QStringLiteral("Jazz"),
+                               QStringLiteral("--tv"),
+                               QStringLiteral("TCOM=Lame Composer"),
+                               wav,
+                               path}));
     TBassTag tag;
     tag.LoadFile(path);
     ASSERT_TRUE(tag.Loaded());
@@ -126,7 +140,9 @@ TEST_P(MutagenId3Test, ReadsCyrillicId3v2TagsMutagenWrote) {
     QTemporaryDir dir;
     const QString path = test::makePlainMp3(dir);
     ASSERT_FALSE(path.isEmpty());
-    ASSERT_EQ(test::runPython(QString::fromUtf8(kMutagenId3), {path, QString::number(GetParam())}).exitCode, 0);
+    ASSERT_EQ(test::runPython(QString::fromUtf8(kMutagenId3), {path, QString::number(GetParam())})
+                  .exitCode,
+              0);
     ASSERT_TRUE(test::readFileBytes(path).startsWith(QByteArray("ID3") + char(GetParam())));
 
     TBassTag tag;

@@ -26,7 +26,7 @@ ProcessResult runPython(const QString& script, const QStringList& args);
 // ffprobe's format tags of a file as "key=value" lines, keys lowercased.
 QStringList ffprobeTags(const QString& path);
 
-// Makes `wav` once in `dir` and encodes it: ffmpeg with these metadata
+// Encodes `wav` with the ffmpeg program and these metadata
 // ("key=value") to `out`, codec chosen by the suffix.
 bool encodeWithFfmpeg(const QString& wav, const QString& out, const QStringList& metadata);
 

@@ -41,9 +41,10 @@ class SaveRoundTripTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SaveRoundTripTest, WhatWeWriteIsReadBackByUsAndByFfprobe) {
     QTemporaryDir dir;
-    const QString path = test::makeFfmpegFile(dir, QString::fromLatin1(GetParam()),
-                                              {QStringLiteral("title=Old"), QStringLiteral("artist=Old Band"),
-                                               QStringLiteral("comment=old comment")});
+    const QString path =
+        test::makeFfmpegFile(dir, QString::fromLatin1(GetParam()),
+                             {QStringLiteral("title=Old"), QStringLiteral("artist=Old Band"),
+                              QStringLiteral("comment=old comment")});
     ASSERT_FALSE(path.isEmpty());
     TBassTag tag;
     tag.LoadFile(path);
@@ -77,18 +78,23 @@ TEST_P(SaveRoundTripTest, WhatWeWriteIsReadBackByUsAndByFfprobe) {
     EXPECT_EQ(reader.tag.Channels, loaded.Channels);
 
     const QStringList probed = test::ffprobeTags(path);
-    EXPECT_EQ(probeValue(probed, QStringLiteral("title")), tag.tag.Title) << probed.join(u',').toStdString();
+    EXPECT_EQ(probeValue(probed, QStringLiteral("title")), tag.tag.Title)
+        << probed.join(u',').toStdString();
     EXPECT_EQ(probeValue(probed, QStringLiteral("artist")), tag.tag.Artist);
     EXPECT_EQ(probeValue(probed, QStringLiteral("album")), tag.tag.Album);
     EXPECT_EQ(probeValue(probed, QStringLiteral("composer")), tag.tag.Composer);
     EXPECT_EQ(probeValue(probed, QStringLiteral("genre")), tag.tag.Genre);
     // ffprobe shows the standard WMA year under its own name.
-    const QString yearKey = path.endsWith(u".wma") ? QStringLiteral("wm/year") : QStringLiteral("date");
+    const QString yearKey =
+        path.endsWith(u".wma") ? QStringLiteral("wm/year") : QStringLiteral("date");
     EXPECT_EQ(probeValue(probed, yearKey), tag.tag.Year);
     EXPECT_TRUE(probeValue(probed, QStringLiteral("track")).startsWith(u"4"));
     EXPECT_EQ(probeValue(probed, QStringLiteral("comment")), tag.tag.Comment);
     // No temporary file is left beside it.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".quira-tags-")), QStringList());
+    EXPECT_EQ(QDir(dir.path())
+                  .entryList(QDir::Files | QDir::Hidden)
+                  .filter(QStringLiteral(".quira-tags-")),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveRoundTripTest,
@@ -97,8 +103,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, SaveRoundTripTest,
 
 TEST(SaveTest, FieldsTheCallerLeftAloneStayAsTheyWere) {
     QTemporaryDir dir;
-    const QString path = test::makeFfmpegFile(dir, QStringLiteral("keep.flac"),
-                                              {QStringLiteral("title=Old"), QStringLiteral("date=2021-05-04")});
+    const QString path =
+        test::makeFfmpegFile(dir, QStringLiteral("keep.flac"),
+                             {QStringLiteral("title=Old"), QStringLiteral("date=2021-05-04")});
     ASSERT_FALSE(path.isEmpty());
     // Two artists in two fields, as many taggers write them.
     const char* twoArtists = R"py(
@@ -170,9 +177,49 @@ print(t.version[1], t["TIT2"].text[0], t["TPE1"].text[0])
               QStringLiteral("3 Новое Группа"));
 }
 
+TEST(SaveTest, EachObjectWritesItsOwnFile) {
+    QTemporaryDir dir;
+    const QString first =
+        test::makeFfmpegFile(dir, QStringLiteral("first.ogg"), {QStringLiteral("title=First")});
+    const QString second =
+        test::makeFfmpegFile(dir, QStringLiteral("second.flac"), {QStringLiteral("title=Second")});
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+    const QByteArray secondBytes = test::readFileBytes(second);
+    TBassTag editor;
+    TBassTag playlist;
+    editor.LoadFile(first);
+    playlist.LoadFile(second);  // another object looks at another file meanwhile
+    editor.tag.Title = QStringLiteral("Edited");
+    ASSERT_TRUE(editor.SaveToFile());
+    EXPECT_EQ(test::readFileBytes(second), secondBytes);
+    playlist.LoadFile(first);
+    EXPECT_EQ(playlist.tag.Title, QStringLiteral("Edited"));
+}
+
+TEST(SaveTest, AnId3v1TagThatWasThereIsKeptInStepInTheLegacyCodePage) {
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString path = dir.filePath(QStringLiteral("v1.mp3"));
+    ASSERT_TRUE(test::writeSineWav(wav));
+    // lame writes both ID3v1 and ID3v2.
+    ASSERT_TRUE(
+        test::runLame({QStringLiteral("--add-id3v2"), QStringLiteral("--tt"), QStringLiteral("Old"),
+                       QStringLiteral("--ta"), QStringLiteral("Band"), wav, path}));
+    ASSERT_TRUE(test::readFileBytes(path).right(128).startsWith("TAG"));
+    TBassTag tag;
+    tag.LoadFile(path);
+    tag.tag.Title = QStringLiteral("Кино");
+    ASSERT_TRUE(tag.SaveToFile());
+    const QByteArray v1 = test::readFileBytes(path).right(128);
+    ASSERT_TRUE(v1.startsWith("TAG"));
+    EXPECT_EQ(v1.mid(3, 5), QByteArray("\xCA\xE8\xED\xEE\0", 5));  // Windows-1251
+}
+
 TEST(CliTest, PrintsEveryFieldAndWritesTagsAndCoverOthersCanRead) {
     QTemporaryDir dir;
-    const QString path = test::makeFfmpegFile(dir, QStringLiteral("cli.mp3"), {QStringLiteral("title=Old")});
+    const QString path =
+        test::makeFfmpegFile(dir, QStringLiteral("cli.mp3"), {QStringLiteral("title=Old")});
     ASSERT_FALSE(path.isEmpty());
     const QByteArray jpeg = test::makeImage("JPEG", 20, 10);
     const QString cover = dir.filePath(QStringLiteral("cover.jpg"));
@@ -180,19 +227,21 @@ TEST(CliTest, PrintsEveryFieldAndWritesTagsAndCoverOthersCanRead) {
     ASSERT_TRUE(test::writeFileBytes(cover, jpeg));
 
     const test::ProcessResult result = test::runProcess(
-        test::quiraCli(), {QStringLiteral("tags"), path, QStringLiteral("--set"), QStringLiteral("title=Кукушка"),
-                           QStringLiteral("--set"), QStringLiteral("artist=Кино"), QStringLiteral("--set"),
-                           QStringLiteral("YEAR=1990"), QStringLiteral("--set"), QStringLiteral("track=2/7"),
-                           QStringLiteral("--cover"), cover, QStringLiteral("--extract-cover"), extracted});
+        test::quiraCli(),
+        {QStringLiteral("tags"), path, QStringLiteral("--set"), QStringLiteral("title=Кукушка"),
+         QStringLiteral("--set"), QStringLiteral("artist=Кино"), QStringLiteral("--set"),
+         QStringLiteral("YEAR=1990"), QStringLiteral("--set"), QStringLiteral("track=2/7"),
+         QStringLiteral("--cover"), cover, QStringLiteral("--extract-cover"), extracted});
     ASSERT_EQ(result.exitCode, 0) << result.err.constData();
-    const QStringList lines = QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList keys = {
-        QStringLiteral("album"),  QStringLiteral("artist"),    QStringLiteral("bitrate"),
-        QStringLiteral("channelmode"), QStringLiteral("channels"), QStringLiteral("comment"),
-        QStringLiteral("composer"), QStringLiteral("duration"), QStringLiteral("filesize"),
-        QStringLiteral("genre"),  QStringLiteral("samplerate"), QStringLiteral("title"),
-        QStringLiteral("track"),  QStringLiteral("year"),      QStringLiteral("format"),
-        QStringLiteral("loaded"), QStringLiteral("tagexists"), QStringLiteral("picture")};
+        QStringLiteral("album"),       QStringLiteral("artist"),     QStringLiteral("bitrate"),
+        QStringLiteral("channelmode"), QStringLiteral("channels"),   QStringLiteral("comment"),
+        QStringLiteral("composer"),    QStringLiteral("duration"),   QStringLiteral("filesize"),
+        QStringLiteral("genre"),       QStringLiteral("samplerate"), QStringLiteral("title"),
+        QStringLiteral("track"),       QStringLiteral("year"),       QStringLiteral("format"),
+        QStringLiteral("loaded"),      QStringLiteral("tagexists"),  QStringLiteral("picture")};
     ASSERT_EQ(lines.size(), keys.size()) << result.out.constData();
     for (qsizetype i = 0; i < keys.size(); ++i) {
         EXPECT_TRUE(lines[i].startsWith(keys[i] + QStringLiteral(": "))) << lines[i].toStdString();
@@ -216,7 +265,8 @@ t = ID3(sys.argv[1])
 apic = t.getall("APIC")[0]
 print(t["TIT2"].text[0], t["TPE1"].text[0], t["TRCK"].text[0], apic.mime, hashlib.sha1(apic.data).hexdigest())
 )py";
-    const QString sha1 = QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha1).toHex());
+    const QString sha1 =
+        QString::fromLatin1(QCryptographicHash::hash(jpeg, QCryptographicHash::Sha1).toHex());
     EXPECT_EQ(QString::fromUtf8(test::runPython(QString::fromUtf8(check), {path}).out).trimmed(),
               QStringLiteral("Кукушка Кино 2/7 image/jpeg ") + sha1);
     const QStringList probed = test::ffprobeTags(path);
@@ -245,7 +295,8 @@ TEST(CliTest, RefusesWhatItCannotDo) {
         {{}, 2},
     };
     for (const Case& c : cases) {
-        const test::ProcessResult result = test::runProcess(test::quiraCli(), QStringList{QStringLiteral("tags")} + c.args);
+        const test::ProcessResult result =
+            test::runProcess(test::quiraCli(), QStringList{QStringLiteral("tags")} + c.args);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.args.join(u' ').toStdString();
         EXPECT_FALSE(result.err.isEmpty());
         if (c.exitCode == 1) {
