@@ -30,6 +30,8 @@
 #include <optional>
 #include <vector>
 
+#include "core/tags/id3v2_scan.h"
+
 namespace quira {
 
 enum class TAudioFormatID : std::uint8_t {
@@ -177,6 +179,8 @@ private:
     std::int64_t m_fileSize = 0;
     std::int64_t m_durationMs = 0;
     bool m_hasId3v2 = false;
+    // Frame headers TagLib sees patched: compressed frames that inflate too far.
+    std::vector<tags::HeaderPatch> m_patches;
     std::array<std::optional<std::vector<Picture>>, 3> m_pictures;
     std::array<std::vector<Picture>, 3> m_newPictures;
     QString m_error;

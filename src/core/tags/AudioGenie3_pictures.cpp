@@ -129,9 +129,9 @@ const std::vector<TAudioGenie3::Picture>& TAudioGenie3::pictures(PictureHome hom
     if (!cached) {
         cached.emplace();
         if (homeFits(m_kind, home) && tags::isRegularFile(m_path)) {
-            const std::unique_ptr<TagLib::File> file = tags::openTagFile(m_kind, m_path);
-            if (file && file->isValid()) {
-                readPictures(file.get(), home, &*cached);
+            const tags::OpenedFile opened = tags::openTagFile(m_kind, m_path, false, m_patches);
+            if (opened.file && opened.file->isValid()) {
+                readPictures(opened.file.get(), home, &*cached);
             }
         }
     }
@@ -212,6 +212,7 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
     const bool ok = tags::editFileAtomically(
         fileName,
         [&](tags::FdStream& stream, QString* error) {
+            tags::patchCopy(stream, m_patches);
             const std::unique_ptr<TagLib::File> file = tags::openTagFile(kind, &stream);
             if (!file || !file->isValid()) {
                 *error =
