@@ -193,7 +193,6 @@ void TAudioGenie3::reset() {
     m_bitrate = m_channels = m_sampleRate = 0;
     m_fileSize = m_durationMs = 0;
     m_hasId3v2 = false;
-    m_patches.clear();
     m_pictures.fill(std::nullopt);
     for (auto& list : m_newPictures) {
         list.clear();
@@ -249,7 +248,6 @@ TAudioFormatID TAudioGenie3::AUDIOAnalyzeFileW(const QString& fileName) {
     m_kind = kind;
     m_format = tags::formatOf(kind);
     m_fileSize = size;
-    m_patches = std::move(verdict.patches);
 
     const TagLib::PropertyMap properties = file->properties();
     for (int field = 0; field < FieldCount; ++field) {
@@ -378,7 +376,9 @@ bool TAudioGenie3::AUDIOSaveChangesToFileW(const QString& fileName) {
     const bool ok = tags::editFileAtomically(
         fileName,
         [&](tags::FdStream& stream, QString* error) {
-            tags::patchCopy(stream, m_patches);
+            if (!tags::defuseCopy(stream, error)) {
+                return false;
+            }
             const std::unique_ptr<TagLib::File> file = tags::openTagFile(kind, &stream);
             if (!file || !file->isValid()) {
                 *error =

@@ -30,8 +30,6 @@
 #include <optional>
 #include <vector>
 
-#include "core/tags/id3v2_scan.h"
-
 namespace quira {
 
 enum class TAudioFormatID : std::uint8_t {
@@ -179,8 +177,6 @@ private:
     std::int64_t m_fileSize = 0;
     std::int64_t m_durationMs = 0;
     bool m_hasId3v2 = false;
-    // Frame headers TagLib sees patched: compressed frames that inflate too far.
-    std::vector<tags::HeaderPatch> m_patches;
     std::array<std::optional<std::vector<Picture>>, 3> m_pictures;
     std::array<std::vector<Picture>, 3> m_newPictures;
     QString m_error;

@@ -289,13 +289,24 @@ bool isRegularFile(const QString& path, qint64* size) {
     return true;
 }
 
-void patchCopy(FdStream& copy, const std::vector<HeaderPatch>& patches) {
-    for (const HeaderPatch& patch : patches) {
+bool defuseCopy(FdStream& copy, QString* error) {
+    const ReadAt read = [&copy](qint64 offset, qint64 length) {
+        copy.seek(static_cast<long>(offset));
+        const TagLib::ByteVector data = copy.readBlock(static_cast<unsigned long>(length));
+        return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+    };
+    const Id3v2Verdict verdict = scanId3v2Compression(read);
+    if (verdict.refuse) {
+        *error = QStringLiteral("the tag holds compressed frames too large to read");
+        return false;
+    }
+    for (const HeaderPatch& patch : verdict.patches) {
         copy.seek(static_cast<long>(patch.offset));
         copy.writeBlock(TagLib::ByteVector(patch.bytes.constData(),
                                            static_cast<unsigned int>(patch.bytes.size())));
     }
     copy.seek(0);
+    return !copy.failed();
 }
 
 bool probeFile(const QString& path, qint64* size, Id3v2Verdict* verdict) {

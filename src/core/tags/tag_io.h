@@ -65,9 +65,10 @@ bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error
 // for reading would block for ever). Fills the size when given.
 bool isRegularFile(const QString& path, qint64* size = nullptr);
 
-// Writes the patched frame headers into a copy about to be edited, so the
-// frames TagLib must not inflate stay inert there too.
-void patchCopy(FdStream& copy, const std::vector<HeaderPatch>& patches);
+// Looks at the copy about to be edited as probeFile() does and writes the
+// patched frame headers into it, so the frames TagLib must not inflate stay
+// inert. False (with a reason) when the copy must not reach TagLib at all.
+bool defuseCopy(FdStream& copy, QString* error);
 
 // Opens the file once without blocking (a FIFO would block), checks that it
 // is a regular file and looks at its leading ID3v2 tag (id3v2_scan.h).
