@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -46,7 +47,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The codec: decoded lines survive an encode and decode unchanged.
     const QStringList lines = quira::decodeM3ULines(bytes);
     check(quira::decodeM3ULines(quira::encodeM3ULines(lines)) == lines);
+    // The model reads views of the same lines.
+    const QString text = quira::decodeM3UText(bytes);
+    const std::vector<QStringView> views = quira::splitM3ULineViews(text);
+    check(views.size() == static_cast<size_t>(lines.size()));
+    for (size_t i = 0; i < views.size(); ++i) {
+        check(views[i] == lines[static_cast<qsizetype>(i)]);
+    }
+    // The search's fast lower-casing finds what plain lower-casing finds.
+    if (!lines.isEmpty()) {
+        const QString needle = lines.back().left(2);
+        const int start = static_cast<int>(size % 7) - 1;
+        int expected = -1;
+        if (!quira::trimBlanks(needle).isEmpty()) {
+            const int n = static_cast<int>(lines.size());
+            const int from = start < 0 ? 0 : std::min(start, n - 1) + 1;
+            for (int k = 0; k < n && expected < 0; ++k) {
+                const int i = (from + k) % n;
+                if (lines[i].toLower().contains(needle.toLower())) {
+                    expected = i;
+                }
+            }
+        }
+        check(quira::FindNextMatch(lines, needle, start) == expected);
+    }
     for (const QString& line : lines) {
+        // The artist cut agrees with the plain rule.
+        const int limit = static_cast<int>(line.size() % 23);
+        const qsizetype dash = line.indexOf(QStringLiteral(" - "));
+        check(quira::cutArtistPart(line, limit) ==
+              (dash > limit ? line.left(limit) + line.mid(dash) : line));
         check(!line.contains(u'\r') && !line.contains(u'\n') && !line.contains(QChar(u'\0')));
         const auto values = quira::parseExtInf(line, 20);
         if (!values) {
