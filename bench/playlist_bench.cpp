@@ -12,13 +12,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
-
-#include <sys/stat.h>
-
 #include <memory>
 #include <random>
+
+#include <benchmark/benchmark.h>
+#include <sys/stat.h>
 
 #include "core/playlist/m3uLite.h"
 
@@ -28,8 +26,8 @@ constexpr int kEntries = 100000;
 constexpr int kPerFolder = 1000;
 
 QString randomTitle(std::mt19937& rng) {
-    static const char* const kWords[] = {"love", "Night", "river", "Fire", "дорога", "Ночь",
-                                         "blue", "Sky", "город", "dance", "Moon", "heart"};
+    static const char* const kWords[] = {"love", "Night", "river", "Fire",  "дорога", "Ночь",
+                                         "blue", "Sky",   "город", "dance", "Moon",   "heart"};
     QString t;
     const int words = 2 + static_cast<int>(rng() % 4);
     for (int w = 0; w < words; ++w) {

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-
 #include <algorithm>
 
 #include "cli/command.h"
@@ -75,8 +74,8 @@ int runShow(const QStringList& args) {
         return 1;
     }
     for (int i = 0; i < list.count(); ++i) {
-        printLine(QString::number(i) + u'\t' +
-                  quira::EntryDisplayLine(list, i, list.count()) + u'\t' + list.Files[i]);
+        printLine(QString::number(i) + u'\t' + quira::EntryDisplayLine(list, i, list.count()) +
+                  u'\t' + list.Files[i]);
     }
     return 0;
 }

@@ -6,7 +6,6 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -84,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(!values->title.isEmpty() && quira::trimBlanks(values->title) == values->title);
         // What the writer makes of the values reads back as the same values.
-        const QString written = quira::makeExtInfLine(QString::number(values->duration), values->title);
+        const QString written =
+            quira::makeExtInfLine(QString::number(values->duration), values->title);
         const auto again = quira::parseExtInf(written, 20);
         check(again && again->duration == values->duration);
         QString cleaned = values->title;

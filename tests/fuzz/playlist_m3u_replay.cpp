@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -27,12 +26,15 @@ QByteArray utf16le(const QByteArray& utf8) {
     const QString text = QString::fromUtf8(utf8);
     QByteArray out("\xFF\xFE", 2);
     for (const QChar c : text) {
-        out.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+        out.append(static_cast<char>(c.unicode() & 0xFF))
+            .append(static_cast<char>(c.unicode() >> 8));
     }
     return out;
 }
 
-constexpr char kUtf16BE[] = "\xFE\xFF\0#\0E\0X\0T\0I\0N\0F\0:\0" "1\0,\0T\0\n\0h\0t\0t\0p\0:";
+constexpr char kUtf16BE[] =
+    "\xFE\xFF\0#\0E\0X\0T\0I\0N\0F\0:\0"
+    "1\0,\0T\0\n\0h\0t\0t\0p\0:";
 
 std::vector<QByteArray> seeds() {
     const QByteArray saved =
@@ -41,22 +43,44 @@ std::vector<QByteArray> seeds() {
     return {
         saved,
         utf16le(saved),
-        "\xEF\xBB\xBF#EXTINF:5,\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 - x\nrel/a.mp3\n\\Music\\a.mp3\nC:\\x.mp3\n",
+        "\xEF\xBB\xBF#EXTINF:5,\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 - "
+        "x\nrel/a.mp3\n\\Music\\a.mp3\nC:\\x.mp3\n",
         "#EXTINF:12345678901234567890,x\n#EXTINF:1,y\n#extinf:2,z\nHTTP://A\r\r\n\n",
-        "#EXTINF:1 no comma\n/\n#EXTINF:,\n\n#EXTINF:7,Artist With A Very Long Name - Song\nhttp://s\n",
+        "#EXTINF:1 no comma\n/\n#EXTINF:,\n\n#EXTINF:7,Artist With A Very Long Name - "
+        "Song\nhttp://s\n",
         QByteArray(kUtf16BE, sizeof kUtf16BE - 1),
     };
 }
 
-const char* const kTokens[] = {"#EXTINF:", "#EXTM3U", ",", " - ", "\r\n", "\r", "\n", "-1",
-                               "999999999999999999999999999999", "http://", "HTTPS://", "\\", "/",
-                               "/tmp/", "..", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF", "\xED\xA0\x80",
-                               "\xD0", "\t", " "};
+const char* const kTokens[] = {"#EXTINF:",
+                               "#EXTM3U",
+                               ",",
+                               " - ",
+                               "\r\n",
+                               "\r",
+                               "\n",
+                               "-1",
+                               "999999999999999999999999999999",
+                               "http://",
+                               "HTTPS://",
+                               "\\",
+                               "/",
+                               "/tmp/",
+                               "..",
+                               "\xFF\xFE",
+                               "\xFE\xFF",
+                               "\xEF\xBB\xBF",
+                               "\xED\xA0\x80",
+                               "\xD0",
+                               "\t",
+                               " "};
 
 QByteArray mutate(QByteArray b, std::mt19937& rng) {
     const int steps = 1 + static_cast<int>(rng() % 8);
     for (int s = 0; s < steps; ++s) {
-        const auto pos = [&] { return b.isEmpty() ? 0 : static_cast<qsizetype>(rng() % (b.size() + 1)); };
+        const auto pos = [&] {
+            return b.isEmpty() ? 0 : static_cast<qsizetype>(rng() % (b.size() + 1));
+        };
         switch (rng() % 6) {
             case 0:
                 if (!b.isEmpty()) {
@@ -90,7 +114,8 @@ QByteArray mutate(QByteArray b, std::mt19937& rng) {
 int main(int argc, char** argv) {
     if (argc >= 3 && QByteArray(argv[1]) == "--generate") {
         const long count = std::strtol(argv[2], nullptr, 10);
-        std::mt19937 rng(argc >= 4 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10)) : 1u);
+        std::mt19937 rng(argc >= 4 ? static_cast<unsigned>(std::strtoul(argv[3], nullptr, 10))
+                                   : 1u);
         const std::vector<QByteArray> base = seeds();
         for (const QByteArray& seed : base) {
             runOne(seed);
@@ -98,7 +123,8 @@ int main(int argc, char** argv) {
         for (long i = 0; i < count; ++i) {
             runOne(mutate(base[rng() % base.size()], rng));
         }
-        std::printf("playlist m3u: %ld generated inputs ran\n", count + static_cast<long>(base.size()));
+        std::printf("playlist m3u: %ld generated inputs ran\n",
+                    count + static_cast<long>(base.size()));
         return 0;
     }
     long ran = 0;

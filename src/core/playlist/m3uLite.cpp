@@ -3,12 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringEncoder>
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <string_view>
+
+#include <sys/stat.h>
 
 #include "core/common/atomic_file.h"
 #include "core/common/paths.h"
@@ -167,7 +166,9 @@ bool readEntryAt(qsizetype count, const LineAt& lineAt, qsizetype index, ReadCon
 
 }  // namespace
 
-std::uint64_t M3UTagReadCount() { return g_tagReads.load(); }
+std::uint64_t M3UTagReadCount() {
+    return g_tagReads.load();
+}
 
 bool IsUsablePath(QStringView path) {
     if (isStreamPath(path)) {
@@ -411,7 +412,8 @@ bool TM3UList::LoadFromFile(const QString& filename, QString* error) {
     }
     if (!reason.isEmpty()) {
         if (error != nullptr) {
-            *error = QStringLiteral("Cannot read playlist ") + filename + QStringLiteral(": ") + reason;
+            *error =
+                QStringLiteral("Cannot read playlist ") + filename + QStringLiteral(": ") + reason;
         }
         return false;
     }
@@ -466,7 +468,8 @@ bool TM3UList::SaveToFile(const QString& filename, QString* error) {
     QString reason;
     if (!writeFileAtomically(filename, bytes, &reason)) {
         if (error != nullptr) {
-            *error = QStringLiteral("Cannot write playlist ") + filename + QStringLiteral(": ") + reason;
+            *error =
+                QStringLiteral("Cannot write playlist ") + filename + QStringLiteral(": ") + reason;
         }
         return false;
     }
@@ -494,9 +497,15 @@ void TM3UList::sortBy(QStringList& keys, bool numeric) {
     Update();
 }
 
-void TM3UList::SortByTitle() { sortBy(Titles, false); }
-void TM3UList::SortByFileName() { sortBy(Files, false); }
-void TM3UList::SortByDuration() { sortBy(Durations, true); }
+void TM3UList::SortByTitle() {
+    sortBy(Titles, false);
+}
+void TM3UList::SortByFileName() {
+    sortBy(Files, false);
+}
+void TM3UList::SortByDuration() {
+    sortBy(Durations, true);
+}
 
 void TM3UList::Update() {
     if (OnUpdateComplete) {

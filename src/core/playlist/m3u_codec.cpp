@@ -6,9 +6,13 @@
 
 namespace quira {
 
-QStringList decodeM3ULines(QByteArrayView bytes) { return splitLines(decodeText(bytes).text); }
+QStringList decodeM3ULines(QByteArrayView bytes) {
+    return splitLines(decodeText(bytes).text);
+}
 
-QString decodeM3UText(QByteArrayView bytes) { return decodeText(bytes).text; }
+QString decodeM3UText(QByteArrayView bytes) {
+    return decodeText(bytes).text;
+}
 
 std::vector<QStringView> splitM3ULineViews(QStringView text) {
     // The rules of splitLines(): CR LF, lone CR and lone LF end a line; a
@@ -38,7 +42,9 @@ QByteArray encodeM3ULines(const QStringList& lines) {
     return encodeText(joinLines(lines, u"\r\n"), TextEncoding::Utf16LE, true);
 }
 
-bool isStreamPath(QStringView path) { return path.startsWith(u"http", Qt::CaseInsensitive); }
+bool isStreamPath(QStringView path) {
+    return path.startsWith(u"http", Qt::CaseInsensitive);
+}
 
 QStringView trimBlanks(QStringView text) {
     qsizetype begin = 0;

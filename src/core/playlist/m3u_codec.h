@@ -17,7 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <optional>
 #include <vector>
 

@@ -31,10 +31,13 @@ TEST(PlaylistCliTest, AddShowAndSort) {
 
     r = cli({QStringLiteral("show"), out});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(outLines(r),
-              QStringList({QStringLiteral("0\t[00:01] Группа - Песня\t") + folder.path(QStringLiteral("Rock/c.mp3")),
-                           QStringLiteral("1\t[00:01] Artist - Song A\t") + folder.path(QStringLiteral("a.mp3")),
-                           QStringLiteral("2\t[Radio] http://radio.example/live\thttp://radio.example/live")}));
+    EXPECT_EQ(
+        outLines(r),
+        QStringList(
+            {QStringLiteral("0\t[00:01] Группа - Песня\t") +
+                 folder.path(QStringLiteral("Rock/c.mp3")),
+             QStringLiteral("1\t[00:01] Artist - Song A\t") + folder.path(QStringLiteral("a.mp3")),
+             QStringLiteral("2\t[Radio] http://radio.example/live\thttp://radio.example/live")}));
 
     // Appending to an existing playlist keeps what it held.
     r = cli({QStringLiteral("add"), out, folder.path(QStringLiteral("b.mp3"))});
@@ -47,9 +50,10 @@ TEST(PlaylistCliTest, AddShowAndSort) {
     for (const QString& line : outLines(r)) {
         titles << line.section(u'\t', 1, 1);
     }
-    EXPECT_EQ(titles, QStringList({QStringLiteral("[00:01] Artist - Song A"), QStringLiteral("[00:01] b"),
-                                   QStringLiteral("[Radio] http://radio.example/live"),
-                                   QStringLiteral("[00:01] Группа - Песня")}));
+    EXPECT_EQ(titles,
+              QStringList({QStringLiteral("[00:01] Artist - Song A"), QStringLiteral("[00:01] b"),
+                           QStringLiteral("[Radio] http://radio.example/live"),
+                           QStringLiteral("[00:01] Группа - Песня")}));
 }
 
 TEST(PlaylistCliTest, ErrorsAreReportedWithAStatus) {
