@@ -164,6 +164,20 @@ bool readEntryAt(qsizetype count, const LineAt& lineAt, qsizetype index, ReadCon
     return true;
 }
 
+// The path line for `path` in a playlist in `folder` (see MakeRelativePath).
+QString relativePathLine(const QString& folder, const QString& path) {
+    if (!isWritablePathLine(path) || !IsUsablePath(path)) {
+        return {};
+    }
+    if (!folder.isEmpty() && path.startsWith(folder)) {
+        const QStringView rest = QStringView(path).sliced(folder.size());
+        if (readsBackAsRelative(rest)) {
+            return rest.toString();
+        }
+    }
+    return path;
+}
+
 }  // namespace
 
 std::uint64_t M3UTagReadCount() {
@@ -220,17 +234,7 @@ bool ReadEntry(const QStringList& lines, qsizetype index, const QString& playlis
 }
 
 QString MakeRelativePath(const QString& playlistFile, const QString& path) {
-    if (!isWritablePathLine(path) || !IsUsablePath(path)) {
-        return {};
-    }
-    const QString folder = folderPart(playlistFile);
-    if (!folder.isEmpty() && path.startsWith(folder)) {
-        const QStringView rest = QStringView(path).sliced(folder.size());
-        if (readsBackAsRelative(rest)) {
-            return rest.toString();
-        }
-    }
-    return path;
+    return relativePathLine(folderPart(playlistFile), path);
 }
 
 IntArray SortKeyList(QStringList& keys, bool numeric) {
@@ -434,7 +438,9 @@ void TM3UList::LoadFromBytes(QByteArrayView bytes, const QString& filename) {
     Files.reserve(expected);
     Titles.reserve(expected);
     Durations.reserve(expected);
-    ReadContext ctx(filename);
+    // Relative lines are taken from the playlist's folder, so that folder
+    // must not depend on the current one.
+    ReadContext ctx(filename.isEmpty() ? filename : QFileInfo(filename).absoluteFilePath());
     const auto lineAt = [&lines](qsizetype i) { return lines[static_cast<size_t>(i)]; };
     const auto lineCount = static_cast<qsizetype>(lines.size());
     M3UEntry entry;
@@ -451,12 +457,13 @@ void TM3UList::LoadFromBytes(QByteArrayView bytes, const QString& filename) {
 }
 
 QByteArray TM3UList::SaveToBytes(const QString& filename) {
+    const QString folder = folderPart(QFileInfo(filename).absoluteFilePath());
     temp.clear();
     temp.reserve(1 + 2 * Files.size());
     temp.append(kExtM3UHeader.toString());
     for (qsizetype k = 0; k < Files.size(); ++k) {
         temp.append(makeExtInfLine(Durations[k], Titles[k]));
-        temp.append(MakeRelativePath(filename, Files[k]));
+        temp.append(relativePathLine(folder, Files[k]));
     }
     QByteArray bytes = encodeM3ULines(temp);
     temp.clear();
@@ -464,7 +471,7 @@ QByteArray TM3UList::SaveToBytes(const QString& filename) {
 }
 
 bool TM3UList::SaveToFile(const QString& filename, QString* error) {
-    const QByteArray bytes = SaveToBytes(QFileInfo(filename).absoluteFilePath());
+    const QByteArray bytes = SaveToBytes(filename);
     QString reason;
     if (!writeFileAtomically(filename, bytes, &reason)) {
         if (error != nullptr) {

@@ -1,6 +1,7 @@
 // Reading playlists: which lines become entries, with which title and
 // duration, and when tags are read.
 
+#include <QDir>
 #include <QFile>
 #include <array>
 
@@ -157,6 +158,26 @@ TEST(PlaylistReadTest, ParentStepsStayInRelativePaths) {
     ASSERT_TRUE(list.LoadFromFile(file));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.Files[0], folder().path(QStringLiteral("Rock/../a.mp3")));
+}
+
+TEST(PlaylistReadTest, PlaylistNamedRelativelyStillGivesAbsolutePaths) {
+    ASSERT_TRUE(folder().isValid());
+    folder().writePlaylist(QStringLiteral("rel.m3u"),
+                           {QStringLiteral("#EXTINF:1,x"), QStringLiteral("Rock/c.mp3")});
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder().path(QStringLiteral("Rock"))));
+    TM3UList list;
+    const bool loaded = list.LoadFromFile(QStringLiteral("../rel.m3u"));
+    const bool saved = list.SaveToFile(QStringLiteral("../rel-saved.m3u"));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_TRUE(list.Files[0].startsWith(u'/')) << list.Files[0].toStdString();
+    EXPECT_TRUE(list.Files[0].endsWith(QStringLiteral("/Rock/c.mp3")));
+    ASSERT_TRUE(saved);
+    TM3UList back;
+    ASSERT_TRUE(back.LoadFromFile(folder().path(QStringLiteral("rel-saved.m3u"))));
+    EXPECT_EQ(back.Titles, QStringList{QStringLiteral("x")});
 }
 
 TEST(PlaylistReadTest, MissingFileFailsAndLeavesTheListAlone) {
