@@ -251,13 +251,21 @@ IntArray SortKeyList(QStringList& keys, bool numeric) {
                          [&values](int a, int b) { return values[a] < values[b]; });
     } else {
         // Case-sensitive comparison of QStringViews goes by UTF-16 code units.
-        std::vector<QStringView> views(order.size());
-        for (size_t i = 0; i < views.size(); ++i) {
-            views[i] = keys[static_cast<qsizetype>(i)];
+        // Keys and indices sort together, which keeps the comparisons in cache.
+        struct Key {
+            QStringView text;
+            int index;
+        };
+        std::vector<Key> sorted(order.size());
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            sorted[i] = {keys[static_cast<qsizetype>(i)], static_cast<int>(i)};
         }
-        std::stable_sort(order.begin(), order.end(), [&views](int a, int b) {
-            return views[a].compare(views[b], Qt::CaseSensitive) < 0;
+        std::stable_sort(sorted.begin(), sorted.end(), [](const Key& a, const Key& b) {
+            return a.text.compare(b.text, Qt::CaseSensitive) < 0;
         });
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            order[i] = sorted[i].index;
+        }
     }
     ApplyPermutation(keys, order);
     return order;
