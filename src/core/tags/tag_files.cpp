@@ -57,40 +57,65 @@ Kind kindOf(const TagLib::File* file) {
     if (file == nullptr) {
         return Kind::None;
     }
-    if (dynamic_cast<const TagLib::MPEG::File*>(file)) return Kind::Mpeg;
-    if (dynamic_cast<const TagLib::FLAC::File*>(file)) return Kind::Flac;
-    if (dynamic_cast<const TagLib::Ogg::Vorbis::File*>(file)) return Kind::OggVorbis;
-    if (dynamic_cast<const TagLib::Ogg::Opus::File*>(file)) return Kind::OggOpus;
-    if (dynamic_cast<const TagLib::Ogg::Speex::File*>(file)) return Kind::OggSpeex;
-    if (dynamic_cast<const TagLib::Ogg::FLAC::File*>(file)) return Kind::OggFlac;
-    if (dynamic_cast<const TagLib::ASF::File*>(file)) return Kind::Asf;
-    if (dynamic_cast<const TagLib::APE::File*>(file)) return Kind::Ape;
-    if (dynamic_cast<const TagLib::RIFF::WAV::File*>(file)) return Kind::Wav;
-    if (dynamic_cast<const TagLib::RIFF::AIFF::File*>(file)) return Kind::Aiff;
-    if (dynamic_cast<const TagLib::MPC::File*>(file)) return Kind::Mpc;
-    if (dynamic_cast<const TagLib::MP4::File*>(file)) return Kind::Mp4;
-    if (dynamic_cast<const TagLib::TrueAudio::File*>(file)) return Kind::TrueAudio;
-    if (dynamic_cast<const TagLib::WavPack::File*>(file)) return Kind::WavPack;
+    if (dynamic_cast<const TagLib::MPEG::File*>(file))
+        return Kind::Mpeg;
+    if (dynamic_cast<const TagLib::FLAC::File*>(file))
+        return Kind::Flac;
+    if (dynamic_cast<const TagLib::Ogg::Vorbis::File*>(file))
+        return Kind::OggVorbis;
+    if (dynamic_cast<const TagLib::Ogg::Opus::File*>(file))
+        return Kind::OggOpus;
+    if (dynamic_cast<const TagLib::Ogg::Speex::File*>(file))
+        return Kind::OggSpeex;
+    if (dynamic_cast<const TagLib::Ogg::FLAC::File*>(file))
+        return Kind::OggFlac;
+    if (dynamic_cast<const TagLib::ASF::File*>(file))
+        return Kind::Asf;
+    if (dynamic_cast<const TagLib::APE::File*>(file))
+        return Kind::Ape;
+    if (dynamic_cast<const TagLib::RIFF::WAV::File*>(file))
+        return Kind::Wav;
+    if (dynamic_cast<const TagLib::RIFF::AIFF::File*>(file))
+        return Kind::Aiff;
+    if (dynamic_cast<const TagLib::MPC::File*>(file))
+        return Kind::Mpc;
+    if (dynamic_cast<const TagLib::MP4::File*>(file))
+        return Kind::Mp4;
+    if (dynamic_cast<const TagLib::TrueAudio::File*>(file))
+        return Kind::TrueAudio;
+    if (dynamic_cast<const TagLib::WavPack::File*>(file))
+        return Kind::WavPack;
     return Kind::None;  // tracker modules and the like: not tag files for the player
 }
 
 TAudioFormatID formatOf(Kind kind) {
     switch (kind) {
-    case Kind::Mpeg: return TAudioFormatID::MPEG;
-    case Kind::Flac: return TAudioFormatID::FLAC;
-    case Kind::OggVorbis:
-    case Kind::OggOpus:
-    case Kind::OggSpeex:
-    case Kind::OggFlac: return TAudioFormatID::OGGVORBIS;
-    case Kind::Asf: return TAudioFormatID::WMA;
-    case Kind::Ape: return TAudioFormatID::MONKEY;
-    case Kind::Wav:
-    case Kind::Aiff: return TAudioFormatID::WAV;
-    case Kind::Mpc: return TAudioFormatID::MPEGPLUS;
-    case Kind::Mp4: return TAudioFormatID::MP4M4A;
-    case Kind::TrueAudio: return TAudioFormatID::TTA;
-    case Kind::WavPack: return TAudioFormatID::WAVPACK;
-    case Kind::None: break;
+        case Kind::Mpeg:
+            return TAudioFormatID::MPEG;
+        case Kind::Flac:
+            return TAudioFormatID::FLAC;
+        case Kind::OggVorbis:
+        case Kind::OggOpus:
+        case Kind::OggSpeex:
+        case Kind::OggFlac:
+            return TAudioFormatID::OGGVORBIS;
+        case Kind::Asf:
+            return TAudioFormatID::WMA;
+        case Kind::Ape:
+            return TAudioFormatID::MONKEY;
+        case Kind::Wav:
+        case Kind::Aiff:
+            return TAudioFormatID::WAV;
+        case Kind::Mpc:
+            return TAudioFormatID::MPEGPLUS;
+        case Kind::Mp4:
+            return TAudioFormatID::MP4M4A;
+        case Kind::TrueAudio:
+            return TAudioFormatID::TTA;
+        case Kind::WavPack:
+            return TAudioFormatID::WAVPACK;
+        case Kind::None:
+            break;
     }
     return TAudioFormatID::UNKNOWN;
 }
@@ -102,21 +127,36 @@ std::unique_ptr<TagLib::File> open(Kind kind, Source source) {
     constexpr bool noProps = false;
     auto* id3 = TagLib::ID3v2::FrameFactory::instance();
     switch (kind) {
-    case Kind::Mpeg: return std::make_unique<TagLib::MPEG::File>(source, id3, noProps);
-    case Kind::Flac: return std::make_unique<TagLib::FLAC::File>(source, id3, noProps);
-    case Kind::OggVorbis: return std::make_unique<TagLib::Ogg::Vorbis::File>(source, noProps);
-    case Kind::OggOpus: return std::make_unique<TagLib::Ogg::Opus::File>(source, noProps);
-    case Kind::OggSpeex: return std::make_unique<TagLib::Ogg::Speex::File>(source, noProps);
-    case Kind::OggFlac: return std::make_unique<TagLib::Ogg::FLAC::File>(source, noProps);
-    case Kind::Asf: return std::make_unique<TagLib::ASF::File>(source, noProps);
-    case Kind::Ape: return std::make_unique<TagLib::APE::File>(source, noProps);
-    case Kind::Wav: return std::make_unique<TagLib::RIFF::WAV::File>(source, noProps);
-    case Kind::Aiff: return std::make_unique<TagLib::RIFF::AIFF::File>(source, noProps);
-    case Kind::Mpc: return std::make_unique<TagLib::MPC::File>(source, noProps);
-    case Kind::Mp4: return std::make_unique<TagLib::MP4::File>(source, noProps);
-    case Kind::TrueAudio: return std::make_unique<TagLib::TrueAudio::File>(source, id3, noProps);
-    case Kind::WavPack: return std::make_unique<TagLib::WavPack::File>(source, noProps);
-    case Kind::None: break;
+        case Kind::Mpeg:
+            return std::make_unique<TagLib::MPEG::File>(source, id3, noProps);
+        case Kind::Flac:
+            return std::make_unique<TagLib::FLAC::File>(source, id3, noProps);
+        case Kind::OggVorbis:
+            return std::make_unique<TagLib::Ogg::Vorbis::File>(source, noProps);
+        case Kind::OggOpus:
+            return std::make_unique<TagLib::Ogg::Opus::File>(source, noProps);
+        case Kind::OggSpeex:
+            return std::make_unique<TagLib::Ogg::Speex::File>(source, noProps);
+        case Kind::OggFlac:
+            return std::make_unique<TagLib::Ogg::FLAC::File>(source, noProps);
+        case Kind::Asf:
+            return std::make_unique<TagLib::ASF::File>(source, noProps);
+        case Kind::Ape:
+            return std::make_unique<TagLib::APE::File>(source, noProps);
+        case Kind::Wav:
+            return std::make_unique<TagLib::RIFF::WAV::File>(source, noProps);
+        case Kind::Aiff:
+            return std::make_unique<TagLib::RIFF::AIFF::File>(source, noProps);
+        case Kind::Mpc:
+            return std::make_unique<TagLib::MPC::File>(source, noProps);
+        case Kind::Mp4:
+            return std::make_unique<TagLib::MP4::File>(source, noProps);
+        case Kind::TrueAudio:
+            return std::make_unique<TagLib::TrueAudio::File>(source, id3, noProps);
+        case Kind::WavPack:
+            return std::make_unique<TagLib::WavPack::File>(source, noProps);
+        case Kind::None:
+            break;
     }
     return nullptr;
 }

@@ -2,11 +2,10 @@
 // TagLib file classes by kind, and text conversions, private to the tags folder.
 
 #include <QString>
+#include <memory>
 
 #include <taglib/tfile.h>
 #include <taglib/tstring.h>
-
-#include <memory>
 
 #include "core/tags/AudioGenie3.h"
 

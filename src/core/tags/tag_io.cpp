@@ -2,22 +2,23 @@
 
 #include <QFile>
 #include <QFileInfo>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quira::tags {
 namespace {
 
 constexpr long kChunk = 1 << 20;
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errnoText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 // Closes a descriptor and removes the temporary file unless released.
 class TempFile {
@@ -103,7 +104,9 @@ bool copyAll(int from, int to, QString* error) {
 
 FdStream::FdStream(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
 
-TagLib::FileName FdStream::name() const { return m_name.c_str(); }
+TagLib::FileName FdStream::name() const {
+    return m_name.c_str();
+}
 
 void FdStream::fail(int err) {
     if (m_error.isEmpty()) {
@@ -244,15 +247,15 @@ void FdStream::removeBlock(unsigned long start, unsigned long length) {
 
 void FdStream::seek(long offset, Position p) {
     switch (p) {
-    case Beginning:
-        m_pos = offset;
-        break;
-    case Current:
-        m_pos += offset;
-        break;
-    case End:
-        m_pos = length() + offset;
-        break;
+        case Beginning:
+            m_pos = offset;
+            break;
+        case Current:
+            m_pos += offset;
+            break;
+        case End:
+            m_pos = length() + offset;
+            break;
     }
     m_pos = std::max(0L, m_pos);
 }
@@ -316,9 +319,11 @@ bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error
 
     const QFileInfo targetInfo(target);
     TempFile temp;
-    std::string pattern = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
-                                            targetInfo.fileName() + QStringLiteral(".XXXXXX"))
-                              .toStdString();
+    // A short name of our own: the file's name plus a suffix could pass the
+    // file system's limit on name length.
+    std::string pattern =
+        QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.quira-tags-XXXXXX"))
+            .toStdString();
     temp.m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (temp.m_fd < 0) {
         return failWith(errnoText(errno));
@@ -330,7 +335,8 @@ bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error
     }
     FdStream stream(temp.m_fd, temp.m_path);
     if (!edit(stream, &reason)) {
-        return failWith(reason.isEmpty() ? QStringLiteral("the tags could not be written") : reason);
+        return failWith(reason.isEmpty() ? QStringLiteral("the tags could not be written")
+                                         : reason);
     }
     if (stream.failed()) {
         return failWith(stream.error());

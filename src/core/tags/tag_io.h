@@ -12,11 +12,10 @@
 // Used from the UI thread only; no globals.
 
 #include <QString>
-
-#include <taglib/tiostream.h>
-
 #include <functional>
 #include <string>
+
+#include <taglib/tiostream.h>
 
 namespace quira::tags {
 
