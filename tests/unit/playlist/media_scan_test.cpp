@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "core/playlist/dialog_filter.h"
 #include "core/playlist/folder_scan.h"
 #include "core/playlist/m3uLite.h"
 #include "core/shell/lifecycle.h"
@@ -215,6 +216,23 @@ TEST(SynchroniseTest, StartUpReplacesTheListByTheFolderSortedByTitle) {
     EXPECT_TRUE(life.firstShow().synchronized);
     EXPECT_EQ(m3u.Titles, (QStringList{QStringLiteral("A.mp3"), QStringLiteral("b.mp3"),
                                        QStringLiteral("c.mp3"), QStringLiteral("d.mp3")}));
+}
+
+}  // namespace
+}  // namespace quira
+
+namespace quira {
+namespace {
+
+TEST(DialogFilterTest, PipePairsBecomeQtNameFilters) {
+    const QString engineFilter = QStringLiteral(
+        "All Formats|*.mp3;*.ogg;;*.flac;*.opus|Main(mp3 ogg wav aif)|*.mp3;*.wav|"
+        "Other ()||All Files|*.*");
+    EXPECT_EQ(QtNameFilters(engineFilter),
+              (QStringList{QStringLiteral("All Formats (*.mp3 *.ogg *.flac *.opus)"),
+                           QStringLiteral("Main(mp3 ogg wav aif) (*.mp3 *.wav)"),
+                           QStringLiteral("All Files (*)")}));
+    EXPECT_TRUE(QtNameFilters(QString()).isEmpty());
 }
 
 }  // namespace
