@@ -14,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 #include <taglib/fileref.h>
+#include <taglib/mpegfile.h>
+#include <taglib/mpegproperties.h>
 #include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
 
 #include <dirent.h>
 
@@ -64,8 +67,11 @@ const QString& folder() {
     return path;
 }
 
-// readdir and TagLib::FileRef with audio properties: the floor.
+// readdir, then the loop of the tags benchmark (bench/tags_load.cpp): the
+// same fields straight from TagLib. The floor for adding a folder.
 void BM_PlainTagLibScan(benchmark::State& state) {
+    static const char* const keys[] = {"ALBUM", "ARTIST", "COMMENT",     "COMPOSER",
+                                       "GENRE", "TITLE",  "TRACKNUMBER", "DATE"};
     const QByteArray dir = QFile::encodeName(folder());
     for (auto _ : state) {
         long long sum = 0;
@@ -75,13 +81,25 @@ void BM_PlainTagLibScan(benchmark::State& state) {
                 continue;
             }
             const QByteArray path = dir + '/' + e->d_name;
-            TagLib::FileRef ref(path.constData(), true, TagLib::AudioProperties::Average);
-            if (!ref.isNull() && ref.tag() != nullptr) {
-                sum += ref.tag()->title().size() + ref.tag()->artist().size();
+            const TagLib::FileRef ref(path.constData(), true, TagLib::AudioProperties::Average);
+            if (ref.isNull()) {
+                continue;
             }
-            if (!ref.isNull() && ref.audioProperties() != nullptr) {
-                sum += ref.audioProperties()->lengthInSeconds();
+            const TagLib::PropertyMap properties = ref.file()->properties();
+            for (const char* key : keys) {
+                const auto it = properties.find(key);
+                if (it != properties.end()) {
+                    sum += static_cast<long long>(it->second.toString().to8Bit(true).size());
+                }
             }
+            if (const auto* audio = ref.audioProperties()) {
+                sum += audio->bitrate() + audio->channels() + audio->sampleRate() +
+                       audio->lengthInMilliseconds();
+            }
+            if (const auto* mpeg = dynamic_cast<const TagLib::MPEG::File*>(ref.file())) {
+                sum += mpeg->audioProperties()->channelMode();
+            }
+            sum += ref.file()->length();
         }
         closedir(d);
         benchmark::DoNotOptimize(sum);

@@ -1,6 +1,8 @@
 #include "core/playlist/add_media.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <utility>
 
 #include "core/playlist/folder_scan.h"
@@ -56,6 +58,8 @@ int MediaAdder::addDropped(const QStringList& names,
 
 int MediaAdder::enqueue(Job job) {
     job.id = m_nextJob++;
+    job.batchSize = batchSize;
+    job.readers = std::clamp(readerThreads, 1, 2);
     const int id = job.id;
     ++m_unfinished;
     {
@@ -145,28 +149,60 @@ void MediaAdder::runJob(Job& job, std::uint64_t serial) {
         names = std::move(job.names);
     }
 
-    // The worker's own list and tag reader: nothing here is shared with the
-    // UI thread's playlist.
-    TM3UList scratch;
+    // Batch boundaries first, so the readers can take batches in any order.
     const int total = static_cast<int>(names.size());
-    const qsizetype step = std::max(1, batchSize);
-    qsizetype begin = 0;
-    while (begin < names.size() && !m_cancel.load()) {
+    const qsizetype step = std::max(1, job.batchSize);
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    for (qsizetype begin = 0; begin < names.size();) {
         qsizetype end = std::min(begin + step, names.size());
         // Keep an "#EXTINF:" line together with the path line after it.
         while (end < names.size() && names[end - 1].startsWith(u'#')) {
             ++end;
         }
-        scratch.AddFiles(names.mid(begin, end - begin));
-        Result batch;
-        batch.job = job.id;
-        batch.serial = serial;
-        batch.progress = {job.id, false, static_cast<int>(end), total};
-        batch.files = std::exchange(scratch.Files, {});
-        batch.titles = std::exchange(scratch.Titles, {});
-        batch.durations = std::exchange(scratch.Durations, {});
-        push(std::move(batch));
+        ranges.emplace_back(begin, end);
         begin = end;
+    }
+
+    // Tag reads dominate; with two cores two readers halve the wait. Each
+    // reader has its own list and tag reader, nothing shared with the UI
+    // thread's playlist; batches are handed over strictly in order.
+    // Lock order: orderMutex, then m_mutex (in push).
+    std::vector<std::optional<Result>> ready(ranges.size());
+    std::mutex orderMutex;
+    size_t nextToPush = 0;  // guarded by orderMutex
+    std::atomic<size_t> nextToRead{0};
+    const auto reader = [&] {
+        TM3UList scratch;
+        for (;;) {
+            const size_t b = nextToRead.fetch_add(1);
+            if (b >= ranges.size() || m_cancel.load()) {
+                return;
+            }
+            const auto [begin, end] = ranges[b];
+            scratch.AddFiles(names.mid(begin, end - begin));
+            Result batch;
+            batch.job = job.id;
+            batch.serial = serial;
+            batch.progress = {job.id, false, static_cast<int>(end), total};
+            batch.files = std::exchange(scratch.Files, {});
+            batch.titles = std::exchange(scratch.Titles, {});
+            batch.durations = std::exchange(scratch.Durations, {});
+            const std::lock_guard lock(orderMutex);
+            ready[b] = std::move(batch);
+            while (nextToPush < ready.size() && ready[nextToPush]) {
+                push(std::move(*ready[nextToPush]));
+                ready[nextToPush].reset();
+                ++nextToPush;
+            }
+        }
+    };
+    std::thread helper;
+    if (job.readers > 1 && ranges.size() > 1) {
+        helper = std::thread(reader);
+    }
+    reader();
+    if (helper.joinable()) {
+        helper.join();
     }
     if (m_cancel.load()) {
         return;

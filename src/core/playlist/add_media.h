@@ -16,9 +16,10 @@
 // appended, and `OnProgress` how far the job is.
 //
 // Threads: every public member is for the UI thread; the callbacks run there,
-// from the dispatcher's drain. The worker touches only its own scratch list
-// and tag reader and never calls the application; it hands results over under
-// a leaf mutex and posts a wake-up event. cancelAll() drops the queued jobs
+// from the dispatcher's drain. The worker (with one helper thread for the tag
+// reads of a long job) touches only its own scratch lists and tag readers and
+// never calls the application; it hands results over, in order, under a leaf
+// mutex and posts a wake-up event. cancelAll() drops the queued jobs
 // and every result not applied yet (their events carry an old serial).
 //
 // Ownership: the list and the dispatcher must outlive the adder; the
@@ -69,7 +70,9 @@ public:
     // Drops every job not finished; entries already appended stay.
     void cancelAll();
 
+    // Taken by each job when it is started.
     int batchSize = 256;
+    int readerThreads = 2;  // tag readers per job, 1 or 2
 
     std::function<void(const Progress&)> OnProgress;
     // Rows [first, first + count) were appended to the list.
@@ -83,6 +86,8 @@ private:
         enum class Kind { Files, Folder, Dropped } kind = Kind::Files;
         QStringList names;  // or the folder as the only name
         std::function<bool(const QString&)> isSupported;
+        int batchSize = 256;
+        int readers = 1;
     };
     struct Result {
         int job = 0;
