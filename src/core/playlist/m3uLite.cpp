@@ -7,7 +7,9 @@
 #include <atomic>
 #include <string_view>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/common/atomic_file.h"
 #include "core/common/paths.h"
@@ -22,7 +24,9 @@ std::atomic<std::uint64_t> g_tagReads{0};
 // mistaken pick (a disc image, a video) from eating all memory.
 constexpr qint64 kMaxPlaylistBytes = qint64(512) * 1024 * 1024;
 
-bool isRegularFile(QStringView path) {
+// Whether `path` names a regular file; a relative path is taken from the
+// folder open as `dirFd` (AT_FDCWD: the current folder).
+bool isRegularFileAt(int dirFd, QStringView path) {
     if (path.isEmpty() || path.contains(QChar(u'\0'))) {
         return false;
     }
@@ -35,7 +39,11 @@ bool isRegularFile(QStringView path) {
     char* end = encoder.appendToBuffer(name.data(), path);
     *end = '\0';
     struct stat st {};
-    return ::stat(name.constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstatat(dirFd, name.constData(), &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isRegularFile(QStringView path) {
+    return isRegularFileAt(AT_FDCWD, path);
 }
 
 bool isDriveLetterLine(QStringView line) {
@@ -80,6 +88,13 @@ QString stem(const QString& name) {
 struct ReadContext {
     explicit ReadContext(const QString& playlist)
         : playlistFile(playlist), folder(folderPart(playlist)) {}
+    ~ReadContext() {
+        if (folderFd >= 0) {
+            ::close(folderFd);
+        }
+    }
+    ReadContext(const ReadContext&) = delete;
+    ReadContext& operator=(const ReadContext&) = delete;
 
     QString durationText(int seconds) {
         if (seconds < 0 || seconds >= kCachedDurations) {
@@ -95,13 +110,32 @@ struct ReadContext {
         return text;
     }
 
+    // Whether `candidate` (the folder followed by a relative line) is a file.
+    // Looking from the open folder spares the kernel walking the folder's own
+    // path again for every entry, which is most of a large load.
+    bool isFileInFolder(const QString& candidate) {
+        if (folderFd == kNotOpened) {
+            const QByteArray name = QFile::encodeName(folder);
+            folderFd = folder.isEmpty()
+                           ? kNoFolder
+                           : ::open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        }
+        if (folderFd < 0) {
+            return isRegularFile(candidate);
+        }
+        return isRegularFileAt(folderFd, QStringView(candidate).sliced(folder.size()));
+    }
+
     static constexpr int kCachedDurations = 4 * 3600;
+    static constexpr int kNotOpened = -2;
+    static constexpr int kNoFolder = -1;
     QString playlistFile;
     QString folder;
     std::vector<QString> durations;
+    int folderFd = kNotOpened;
 };
 
-QString resolve(const ReadContext& ctx, QStringView line) {
+QString resolve(ReadContext& ctx, QStringView line) {
     if (line.isEmpty()) {
         return {};
     }
@@ -117,7 +151,7 @@ QString resolve(const ReadContext& ctx, QStringView line) {
         return {};
     }
     QString candidate = joinSlashed(ctx.folder, line);
-    return isRegularFile(candidate) ? candidate : QString();
+    return ctx.isFileInFolder(candidate) ? candidate : QString();
 }
 
 void titleFromTags(ReadContext& ctx, TBassTag& reader, int limit, M3UEntry* entry) {
@@ -221,7 +255,7 @@ QString EntryDurationText(const TBassTag& reader, bool loaded) {
 }
 
 QString ResolveEntryPath(const QString& playlistFile, const QString& line) {
-    const ReadContext ctx(playlistFile);
+    ReadContext ctx(playlistFile);
     return resolve(ctx, line);
 }
 

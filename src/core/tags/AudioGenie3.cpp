@@ -1,6 +1,7 @@
 #include "core/tags/AudioGenie3.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <limits>
 #include <vector>
@@ -207,23 +208,39 @@ TAudioFormatID TAudioGenie3::AUDIOAnalyzeFileW(const QString& fileName) {
     reset();
     m_error.clear();
     qint64 size = 0;
+    tags::Id3v2Verdict verdict;
     // A URL, a folder or a FIFO is no tag file; opening a FIFO would block.
-    if (fileName.contains(QStringLiteral("://")) || !tags::isRegularFile(fileName, &size) ||
-        size == 0) {
+    if (fileName.contains(QStringLiteral("://")) || !tags::probeFile(fileName, &size, &verdict) ||
+        size == 0 || verdict.refuse) {
         fail(QStringLiteral("not a readable file"));
         return m_format;
     }
-    const QByteArray name = QFile::encodeName(fileName);
-    const TagLib::FileRef ref(name.constData(), true, TagLib::AudioProperties::Average);
-    const Kind kind = tags::kindOf(ref.file());
-    if (ref.isNull() || !ref.file()->isValid() || kind == Kind::None) {
+    TagLib::FileRef ref;
+    tags::OpenedFile opened;
+    const TagLib::File* file = nullptr;
+    if (!verdict.patches.empty()) {
+        // Only MP3, FLAC and TTA files start with an ID3v2 tag.
+        const QString suffix = QFileInfo(fileName).suffix().toLower();
+        opened = tags::openTagFile(suffix == u"flac"  ? Kind::Flac
+                                   : suffix == u"tta" ? Kind::TrueAudio
+                                                      : Kind::Mpeg,
+                                   fileName, true, verdict.patches);
+        file = opened.file.get();
+    } else {
+        ref = TagLib::FileRef(QFile::encodeName(fileName).constData(), true,
+                              TagLib::AudioProperties::Average);
+        file = ref.file();
+    }
+    const Kind kind = tags::kindOf(file);
+    if (file == nullptr || !file->isValid() || kind == Kind::None) {
         fail(QStringLiteral("not an audio file with tags"));
         return m_format;
     }
     // TagLib takes an empty or garbage file named .mp3, .wav, .ape or .mpc
     // for that format; without real audio it is no audio file (and must not
     // get a tag written into it).
-    if (ref.audioProperties() == nullptr || ref.audioProperties()->sampleRate() <= 0) {
+    const TagLib::AudioProperties* audio = file->audioProperties();
+    if (audio == nullptr || audio->sampleRate() <= 0) {
         fail(QStringLiteral("no audio in the file"));
         return m_format;
     }
@@ -232,7 +249,7 @@ TAudioFormatID TAudioGenie3::AUDIOAnalyzeFileW(const QString& fileName) {
     m_format = tags::formatOf(kind);
     m_fileSize = size;
 
-    const TagLib::PropertyMap properties = ref.file()->properties();
+    const TagLib::PropertyMap properties = file->properties();
     for (int field = 0; field < FieldCount; ++field) {
         const auto it = properties.find(kPropertyKeys[field]);
         if (it != properties.end()) {
@@ -248,17 +265,15 @@ TAudioFormatID TAudioGenie3::AUDIOAnalyzeFileW(const QString& fileName) {
             m_fields[Comment] = joined(it->second);
         }
     }
-    if (const auto* asf = dynamic_cast<const TagLib::ASF::File*>(ref.file())) {
+    if (const auto* asf = dynamic_cast<const TagLib::ASF::File*>(file)) {
         readAsfFallbacks(asf, &m_fields[Comment], &m_fields[Year]);
     }
-    if (const TagLib::AudioProperties* audio = ref.audioProperties()) {
-        m_bitrate = audio->bitrate();
-        m_channels = audio->channels();
-        m_sampleRate = audio->sampleRate();
-        m_durationMs = std::max(0, audio->lengthInMilliseconds());
-    }
-    m_channelMode = channelModeText(ref.file(), m_channels);
-    m_hasId3v2 = hasId3v2(ref.file());
+    m_bitrate = audio->bitrate();
+    m_channels = audio->channels();
+    m_sampleRate = audio->sampleRate();
+    m_durationMs = std::max(0, audio->lengthInMilliseconds());
+    m_channelMode = channelModeText(file, m_channels);
+    m_hasId3v2 = hasId3v2(file);
     return m_format;
 }
 
@@ -361,6 +376,9 @@ bool TAudioGenie3::AUDIOSaveChangesToFileW(const QString& fileName) {
     const bool ok = tags::editFileAtomically(
         fileName,
         [&](tags::FdStream& stream, QString* error) {
+            if (!tags::defuseCopy(stream, error)) {
+                return false;
+            }
             const std::unique_ptr<TagLib::File> file = tags::openTagFile(kind, &stream);
             if (!file || !file->isValid()) {
                 *error =

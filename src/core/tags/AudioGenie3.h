@@ -19,7 +19,9 @@
 // are, so unchanged multi-value fields and full dates survive. Failures come
 // back as false with a one-line reason in lastError().
 //
-// Broken or hostile files are read as far as TagLib can; nothing here throws.
+// Broken or hostile files are read as far as TagLib can; compressed ID3v2
+// frames that would inflate past 64 MB are kept from TagLib (id3v2_scan.h);
+// empty files and files without audio count as unrecognised. Nothing throws.
 // Threads: the UI thread only; no globals apart from TagLib's ID3v1 text
 // handler, installed once.
 

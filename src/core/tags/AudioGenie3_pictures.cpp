@@ -128,10 +128,13 @@ const std::vector<TAudioGenie3::Picture>& TAudioGenie3::pictures(PictureHome hom
     std::optional<std::vector<Picture>>& cached = m_pictures[homeIndex(home)];
     if (!cached) {
         cached.emplace();
-        if (homeFits(m_kind, home) && tags::isRegularFile(m_path)) {
-            const std::unique_ptr<TagLib::File> file = tags::openTagFile(m_kind, m_path);
-            if (file && file->isValid()) {
-                readPictures(file.get(), home, &*cached);
+        qint64 size = 0;
+        tags::Id3v2Verdict verdict;
+        if (homeFits(m_kind, home) && tags::probeFile(m_path, &size, &verdict) && !verdict.refuse) {
+            const tags::OpenedFile opened =
+                tags::openTagFile(m_kind, m_path, false, verdict.patches);
+            if (opened.file && opened.file->isValid()) {
+                readPictures(opened.file.get(), home, &*cached);
             }
         }
     }
@@ -212,6 +215,9 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
     const bool ok = tags::editFileAtomically(
         fileName,
         [&](tags::FdStream& stream, QString* error) {
+            if (!tags::defuseCopy(stream, error)) {
+                return false;
+            }
             const std::unique_ptr<TagLib::File> file = tags::openTagFile(kind, &stream);
             if (!file || !file->isValid()) {
                 *error =

@@ -14,6 +14,7 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -122,39 +123,55 @@ TAudioFormatID formatOf(Kind kind) {
 
 namespace {
 
+// Shows TagLib patched frame headers in place of the file's own.
+class PatchedFileStream final : public TagLib::FileStream {
+public:
+    PatchedFileStream(TagLib::FileName name, std::vector<HeaderPatch> patches)
+        : TagLib::FileStream(name, true), m_patches(std::move(patches)) {}
+
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        const long position = tell();
+        TagLib::ByteVector block = TagLib::FileStream::readBlock(length);
+        applyPatches(m_patches, position, block.data(), block.size());
+        return block;
+    }
+
+private:
+    std::vector<HeaderPatch> m_patches;
+};
+
 template <typename Source>
-std::unique_ptr<TagLib::File> open(Kind kind, Source source) {
-    constexpr bool noProps = false;
+std::unique_ptr<TagLib::File> open(Kind kind, Source source, bool readProps) {
     auto* id3 = TagLib::ID3v2::FrameFactory::instance();
     switch (kind) {
         case Kind::Mpeg:
-            return std::make_unique<TagLib::MPEG::File>(source, id3, noProps);
+            return std::make_unique<TagLib::MPEG::File>(source, id3, readProps);
         case Kind::Flac:
-            return std::make_unique<TagLib::FLAC::File>(source, id3, noProps);
+            return std::make_unique<TagLib::FLAC::File>(source, id3, readProps);
         case Kind::OggVorbis:
-            return std::make_unique<TagLib::Ogg::Vorbis::File>(source, noProps);
+            return std::make_unique<TagLib::Ogg::Vorbis::File>(source, readProps);
         case Kind::OggOpus:
-            return std::make_unique<TagLib::Ogg::Opus::File>(source, noProps);
+            return std::make_unique<TagLib::Ogg::Opus::File>(source, readProps);
         case Kind::OggSpeex:
-            return std::make_unique<TagLib::Ogg::Speex::File>(source, noProps);
+            return std::make_unique<TagLib::Ogg::Speex::File>(source, readProps);
         case Kind::OggFlac:
-            return std::make_unique<TagLib::Ogg::FLAC::File>(source, noProps);
+            return std::make_unique<TagLib::Ogg::FLAC::File>(source, readProps);
         case Kind::Asf:
-            return std::make_unique<TagLib::ASF::File>(source, noProps);
+            return std::make_unique<TagLib::ASF::File>(source, readProps);
         case Kind::Ape:
-            return std::make_unique<TagLib::APE::File>(source, noProps);
+            return std::make_unique<TagLib::APE::File>(source, readProps);
         case Kind::Wav:
-            return std::make_unique<TagLib::RIFF::WAV::File>(source, noProps);
+            return std::make_unique<TagLib::RIFF::WAV::File>(source, readProps);
         case Kind::Aiff:
-            return std::make_unique<TagLib::RIFF::AIFF::File>(source, noProps);
+            return std::make_unique<TagLib::RIFF::AIFF::File>(source, readProps);
         case Kind::Mpc:
-            return std::make_unique<TagLib::MPC::File>(source, noProps);
+            return std::make_unique<TagLib::MPC::File>(source, readProps);
         case Kind::Mp4:
-            return std::make_unique<TagLib::MP4::File>(source, noProps);
+            return std::make_unique<TagLib::MP4::File>(source, readProps);
         case Kind::TrueAudio:
-            return std::make_unique<TagLib::TrueAudio::File>(source, id3, noProps);
+            return std::make_unique<TagLib::TrueAudio::File>(source, id3, readProps);
         case Kind::WavPack:
-            return std::make_unique<TagLib::WavPack::File>(source, noProps);
+            return std::make_unique<TagLib::WavPack::File>(source, readProps);
         case Kind::None:
             break;
     }
@@ -164,12 +181,20 @@ std::unique_ptr<TagLib::File> open(Kind kind, Source source) {
 }  // namespace
 
 std::unique_ptr<TagLib::File> openTagFile(Kind kind, TagLib::IOStream* stream) {
-    return open(kind, stream);
+    return open(kind, stream, false);
 }
 
-std::unique_ptr<TagLib::File> openTagFile(Kind kind, const QString& path) {
+OpenedFile openTagFile(Kind kind, const QString& path, bool readProperties,
+                       const std::vector<HeaderPatch>& patches) {
     const QByteArray name = QFile::encodeName(path);
-    return open(kind, TagLib::FileName(name.constData()));
+    OpenedFile opened;
+    if (patches.empty()) {
+        opened.file = open(kind, TagLib::FileName(name.constData()), readProperties);
+    } else {
+        opened.stream = std::make_unique<PatchedFileStream>(name.constData(), patches);
+        opened.file = open(kind, opened.stream.get(), readProperties);
+    }
+    return opened;
 }
 
 }  // namespace quira::tags

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/tags/id3v2_scan.h"
+
 namespace quira::tags {
 namespace {
 
@@ -284,6 +286,52 @@ bool isRegularFile(const QString& path, qint64* size) {
     if (size != nullptr) {
         *size = static_cast<qint64>(st.st_size);
     }
+    return true;
+}
+
+bool defuseCopy(FdStream& copy, QString* error) {
+    const ReadAt read = [&copy](qint64 offset, qint64 length) {
+        copy.seek(static_cast<long>(offset));
+        const TagLib::ByteVector data = copy.readBlock(static_cast<unsigned long>(length));
+        return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+    };
+    const Id3v2Verdict verdict = scanId3v2Compression(read);
+    if (verdict.refuse) {
+        *error = QStringLiteral("the tag holds compressed frames too large to read");
+        return false;
+    }
+    for (const HeaderPatch& patch : verdict.patches) {
+        copy.seek(static_cast<long>(patch.offset));
+        copy.writeBlock(TagLib::ByteVector(patch.bytes.constData(),
+                                           static_cast<unsigned int>(patch.bytes.size())));
+    }
+    copy.seek(0);
+    return !copy.failed();
+}
+
+bool probeFile(const QString& path, qint64* size, Id3v2Verdict* verdict) {
+    const QByteArray name = QFile::encodeName(path);
+    const Fd fd(name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    *size = static_cast<qint64>(st.st_size);
+    // The first block serves the tag header and most frame headers at once.
+    QByteArray head(4096, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd.get(), head.data(), head.size(), 0);
+    head.resize(std::max<ssize_t>(got, 0));
+    const ReadAt read = [&](qint64 offset, qint64 length) {
+        if (offset + length <= head.size()) {
+            return head.mid(offset, length);
+        }
+        const qint64 count = std::max<qint64>(0, std::min(length, *size - offset));
+        QByteArray data(count, Qt::Uninitialized);
+        const ssize_t n = count > 0 ? ::pread(fd.get(), data.data(), count, offset) : 0;
+        data.resize(std::max<ssize_t>(n, 0));
+        return data;
+    };
+    *verdict = head.startsWith("ID3") ? scanId3v2Compression(read) : Id3v2Verdict{};
     return true;
 }
 

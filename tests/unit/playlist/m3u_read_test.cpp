@@ -180,6 +180,40 @@ TEST(PlaylistReadTest, PlaylistNamedRelativelyStillGivesAbsolutePaths) {
     EXPECT_EQ(back.Titles, QStringList{QStringLiteral("x")});
 }
 
+TEST(PlaylistReadTest, UsablePathsAndResolvedLines) {
+    ASSERT_TRUE(folder().isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder().root()));
+    const QString list = folder().path(QStringLiteral("Rock/x.m3u"));
+    struct Case {
+        QString playlist;
+        QString line;
+        QString resolved;
+    };
+    const Case cases[] = {
+        // A bare name has no folder part and fails whatever the current folder holds.
+        {QString(), QStringLiteral("a.mp3"), QString()},
+        {QString(), QStringLiteral("Rock/c.mp3"), QStringLiteral("Rock/c.mp3")},
+        {QString(), QStringLiteral("./a.mp3"), QStringLiteral("./a.mp3")},
+        {QString(), QStringLiteral("hTtP://x"), QStringLiteral("hTtP://x")},
+        {QString(), QStringLiteral("\\Music\\a.mp3"), QString()},
+        {list, QStringLiteral("c.mp3"), folder().path(QStringLiteral("Rock/c.mp3"))},
+        // Relative lines come from the playlist's folder, not the current one.
+        {list, QStringLiteral("a.mp3"), QString()},
+        {list, QStringLiteral("..\\a.mp3"), folder().path(QStringLiteral("Rock/../a.mp3"))},
+        {list, QStringLiteral("\\Music\\a.mp3"), QStringLiteral("/Music/a.mp3")},
+        {list, QStringLiteral("c:/Rock/c.mp3"), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResolveEntryPath(c.playlist, c.line), c.resolved) << c.line.toStdString();
+    }
+    EXPECT_FALSE(IsUsablePath(u"a.mp3"));
+    EXPECT_TRUE(IsUsablePath(u"./a.mp3"));
+    EXPECT_FALSE(IsUsablePath(u"./Rock"));
+    EXPECT_FALSE(IsUsablePath(u""));
+    QDir::setCurrent(previous);
+}
+
 TEST(PlaylistReadTest, MissingFileFailsAndLeavesTheListAlone) {
     ASSERT_TRUE(folder().isValid());
     TM3UList list;

@@ -125,6 +125,10 @@ TEST(PlaylistSearchTest, FindNextMatch) {
             << c.text << " from " << c.start;
     }
     EXPECT_EQ(FindNextMatch({}, QStringLiteral("x"), 0), -1);
+    // Characters whose lower case is longer, or outside the basic plane.
+    const QStringList odd = L({"plain", "\xC4\xB0stanbul", "\xF0\x90\x90\x80 Deseret"});
+    EXPECT_EQ(FindNextMatch(odd, QString::fromUtf8("\xC4\xB0ST"), -1), 1);
+    EXPECT_EQ(FindNextMatch(odd, QString::fromUtf8("\xF0\x90\x90\xA8"), -1), 2);
 }
 
 TEST(PlaylistDisplayTest, DisplayLines) {

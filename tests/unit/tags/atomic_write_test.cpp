@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <taglib/tbytevector.h>
@@ -89,6 +92,68 @@ TEST_F(AtomicWriteTest, ReadOnlyFileStaysAsItIs) {
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(m_path).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// Makes a folder read-only for its lifetime: by its mode for a normal user,
+// by the immutable attribute for root, who ignores modes.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& path) : m_path(QFile::encodeName(path)) {
+        if (geteuid() != 0) {
+            m_ok = chmod(m_path.constData(), 0555) == 0;
+            return;
+        }
+        const int fd = open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        m_ok = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+               (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        m_immutable = m_ok;
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (!m_immutable) {
+            chmod(m_path.constData(), 0700);
+            return;
+        }
+        const int fd = open(m_path.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_path;
+    bool m_ok = false;
+    bool m_immutable = false;
+};
+
+TEST_F(AtomicWriteTest, ReadOnlyFolderStaysAsItIs) {
+    m_tag.tag.Title = QStringLiteral("Changed");
+    QString error;
+    bool saved = true;
+    bool pictured = true;
+    {
+        const ReadOnlyFolder readOnly(m_dir.path());
+        if (!readOnly.ok()) {
+            GTEST_SKIP() << "cannot make a folder read-only here";
+        }
+        saved = m_tag.SaveToFile(&error);
+        pictured = m_tag.SavePictureByFile(m_cover, false);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_FALSE(pictured);
+    EXPECT_FALSE(error.isEmpty());
+    expectUntouched();
 }
 
 TEST_F(AtomicWriteTest, FullDiskWhileCopyingKeepsTheOriginal) {

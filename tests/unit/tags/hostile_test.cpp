@@ -226,6 +226,42 @@ TEST_F(HostileTest, FlacPictureBlockWithLengthsPastTheEnd) {
     exercise(write(QStringLiteral("mime.flac"), mimeTooLong));
 }
 
+TEST_F(HostileTest, ContainerSizesThatLie) {
+    const QString m4a = test::makeFfmpegFile(
+        m_dir, QStringLiteral("box.m4a"), {QStringLiteral("title=T"), QStringLiteral("artist=A")});
+    const QString wma = test::makeFfmpegFile(
+        m_dir, QStringLiteral("obj.wma"), {QStringLiteral("title=T"), QStringLiteral("artist=A")});
+    ASSERT_FALSE(m4a.isEmpty());
+    ASSERT_FALSE(wma.isEmpty());
+    const QByteArray mp4 = test::readFileBytes(m4a);
+    const QByteArray asf = test::readFileBytes(wma);
+    int n = 0;
+    // MP4 boxes: a 32-bit size before the name; 0 means "to the end", 1 a
+    // 64-bit size follows.
+    for (const char* box : {"moov", "trak", "udta", "meta", "ilst", "\xA9nam"}) {
+        const qsizetype at = mp4.indexOf(box);
+        if (at < 4) {
+            continue;
+        }
+        for (const QByteArray& size :
+             {QByteArray("\0\0\0\0", 4), QByteArray("\0\0\0\1", 4), QByteArray("\0\0\0\7", 4),
+              QByteArray("\xFF\xFF\xFF\xFF", 4)}) {
+            QByteArray bytes = mp4;
+            bytes.replace(at - 4, 4, size);
+            exercise(write(QStringLiteral("box%1.m4a").arg(++n), bytes));
+        }
+    }
+    // ASF objects: a 16-byte GUID, then a 64-bit little-endian size.
+    for (const qsizetype at : {qsizetype(16), qsizetype(30 + 16)}) {
+        for (const QByteArray& size :
+             {QByteArray(8, '\0'), QByteArray(8, '\xFF'), QByteArray("\x10\0\0\0\0\0\0\0", 8)}) {
+            QByteArray bytes = asf;
+            bytes.replace(at, 8, size);
+            exercise(write(QStringLiteral("obj%1.wma").arg(++n), bytes));
+        }
+    }
+}
+
 TEST_F(HostileTest, FifoAndFolderAreNotOpened) {
     const QString fifo = m_dir.filePath(QStringLiteral("pipe.mp3"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
