@@ -11,21 +11,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-
-#include <benchmark/benchmark.h>
-#include <taglib/fileref.h>
-#include <taglib/mpegfile.h>
-#include <taglib/mpegproperties.h>
-#include <taglib/tag.h>
-#include <taglib/tpropertymap.h>
-
-#include <dirent.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <taglib/fileref.h>
+#include <taglib/mpegfile.h>
+#include <taglib/mpegproperties.h>
+#include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
 
 #include "core/common/event_dispatcher.h"
 #include "core/playlist/add_media.h"
@@ -39,9 +37,10 @@ using Clock = std::chrono::steady_clock;
 
 const QString& folder() {
     static const QString path = [] {
-        const QString base = qEnvironmentVariableIsSet("QUIRA_BENCH_DIR")
-                                 ? qEnvironmentVariable("QUIRA_BENCH_DIR") + QStringLiteral("/media")
-                                 : QStringLiteral("/tmp/quira-bench-media");
+        const QString base =
+            qEnvironmentVariableIsSet("QUIRA_BENCH_DIR")
+                ? qEnvironmentVariable("QUIRA_BENCH_DIR") + QStringLiteral("/media")
+                : QStringLiteral("/tmp/quira-bench-media");
         const QString files = base + QStringLiteral("/files");
         if (!QFile::exists(base + QStringLiteral("/complete"))) {
             QDir().mkpath(files);
@@ -49,16 +48,18 @@ const QString& folder() {
             const int rc = QProcess::execute(
                 QStringLiteral("sh"),
                 {QStringLiteral("-c"),
-                 QStringLiteral("ffmpeg -loglevel error -y -f lavfi -i sine=d=1 -f wav - | "
-                                "lame --quiet -b 64 --add-id3v2 --tt 'Bench title' --ta 'Bench artist' "
-                                "--tl Album --tg Rock - '%1'")
+                 QStringLiteral(
+                     "ffmpeg -loglevel error -y -f lavfi -i sine=d=1 -f wav - | "
+                     "lame --quiet -b 64 --add-id3v2 --tt 'Bench title' --ta 'Bench artist' "
+                     "--tl Album --tg Rock - '%1'")
                      .arg(templ)});
             if (rc != 0) {
                 std::fprintf(stderr, "could not make the template file\n");
                 std::exit(1);
             }
             for (int i = 0; i < kFiles; ++i) {
-                QFile::copy(templ, files + QStringLiteral("/%1.mp3").arg(i, 5, 10, QLatin1Char('0')));
+                QFile::copy(templ,
+                            files + QStringLiteral("/%1.mp3").arg(i, 5, 10, QLatin1Char('0')));
             }
             QFile(base + QStringLiteral("/complete")).open(QIODevice::WriteOnly);
         }
@@ -135,7 +136,8 @@ void BM_MediaAdderFolder(benchmark::State& state) {
         while (!adder.idle()) {
             const auto t0 = Clock::now();
             const int handled = ui.drain();
-            gap = std::max(gap, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            gap =
+                std::max(gap, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
             if (handled == 0) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }

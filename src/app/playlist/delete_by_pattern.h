@@ -39,12 +39,12 @@ public:
     QRadioButton* removeMatching = nullptr;  // "Удалить все по шаблону"
     QCheckBox* useText = nullptr;            // "Содержит строку:"
     QLineEdit* text = nullptr;
-    QCheckBox* useDuration = nullptr;        // "Продолжительность:"
-    QComboBox* comparison = nullptr;         // "Больше чем" / "Меньше чем"
+    QCheckBox* useDuration = nullptr;  // "Продолжительность:"
+    QComboBox* comparison = nullptr;   // "Больше чем" / "Меньше чем"
     QTimeEdit* limit = nullptr;
-    QPushButton* applyButton = nullptr;      // "Применить"
-    QPushButton* cancelButton = nullptr;     // "Отмена"
-    QPushButton* okButton = nullptr;         // "OK", not shown
+    QPushButton* applyButton = nullptr;   // "Применить"
+    QPushButton* cancelButton = nullptr;  // "Отмена"
+    QPushButton* okButton = nullptr;      // "OK", not shown
 
 private:
     void apply();

@@ -18,43 +18,43 @@ namespace {
 
 int effectBits(TDropEffect effect) {
     switch (effect) {
-    case TDropEffect::deNone:
-        return 0;
-    case TDropEffect::deCopy:
-        return kDropEffectCopy;
-    case TDropEffect::deMove:
-        return kDropEffectMove;
-    case TDropEffect::deLink:
-        return kDropEffectLink;
+        case TDropEffect::deNone:
+            return 0;
+        case TDropEffect::deCopy:
+            return kDropEffectCopy;
+        case TDropEffect::deMove:
+            return kDropEffectMove;
+        case TDropEffect::deLink:
+            return kDropEffectLink;
     }
     return 0;
 }
 
 Qt::DropActions qtActions(TDropEffect effect) {
     switch (effect) {
-    case TDropEffect::deNone:
-        return Qt::IgnoreAction;
-    case TDropEffect::deCopy:
-        return Qt::CopyAction;
-    case TDropEffect::deMove:
-        return Qt::MoveAction;
-    case TDropEffect::deLink:
-        return Qt::LinkAction;
+        case TDropEffect::deNone:
+            return Qt::IgnoreAction;
+        case TDropEffect::deCopy:
+            return Qt::CopyAction;
+        case TDropEffect::deMove:
+            return Qt::MoveAction;
+        case TDropEffect::deLink:
+            return Qt::LinkAction;
     }
     return Qt::IgnoreAction;
 }
 
 int bitsOf(Qt::DropAction action) {
     switch (action) {
-    case Qt::CopyAction:
-        return kDropEffectCopy;
-    case Qt::MoveAction:
-    case Qt::TargetMoveAction:
-        return kDropEffectMove;
-    case Qt::LinkAction:
-        return kDropEffectLink;
-    default:
-        return 0;
+        case Qt::CopyAction:
+            return kDropEffectCopy;
+        case Qt::MoveAction:
+        case Qt::TargetMoveAction:
+            return kDropEffectMove;
+        case Qt::LinkAction:
+            return kDropEffectLink;
+        default:
+            return 0;
     }
 }
 
@@ -81,40 +81,40 @@ TDropFile::~TDropFile() = default;
 
 bool TDropFile::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        if (OnDropFiles && carriesFiles(drag->mimeData())) {
-            drag->acceptProposedAction();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (!OnDropFiles || !carriesFiles(drop->mimeData())) {
-            drop->ignore();
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDropEvent*>(event);
+            if (OnDropFiles && carriesFiles(drag->mimeData())) {
+                drag->acceptProposedAction();
+            } else {
+                drag->ignore();
+            }
             return true;
         }
-        QStringList names = WinExplorer::FilesFromMimeData(drop->mimeData());
-        if (names.isEmpty()) {
-            for (const QUrl& url : drop->mimeData()->urls()) {
-                if (url.isLocalFile()) {
-                    names << url.toLocalFile();
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (!OnDropFiles || !carriesFiles(drop->mimeData())) {
+                drop->ignore();
+                return true;
+            }
+            QStringList names = WinExplorer::FilesFromMimeData(drop->mimeData());
+            if (names.isEmpty()) {
+                for (const QUrl& url : drop->mimeData()->urls()) {
+                    if (url.isLocalFile()) {
+                        names << url.toLocalFile();
+                    }
                 }
             }
-        }
-        drop->acceptProposedAction();
-        if (names.isEmpty()) {
+            drop->acceptProposedAction();
+            if (names.isEmpty()) {
+                return true;
+            }
+            Files = names;
+            OnDropFiles(*this);
             return true;
         }
-        Files = names;
-        OnDropFiles(*this);
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
+        default:
+            return QObject::eventFilter(watched, event);
     }
 }
 

@@ -17,7 +17,6 @@
 
 #include <QObject>
 #include <QStringList>
-
 #include <functional>
 
 class QWidget;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "core/playlist/folder_scan.h"
 #include "core/playlist/m3uLite.h"

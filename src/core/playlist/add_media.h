@@ -27,7 +27,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -108,8 +107,8 @@ private:
     EventDispatcher& m_dispatcher;
     Subscription m_subscription;
     int m_nextJob = 1;
-    int m_unfinished = 0;     // UI thread: jobs started and not yet applied to the end
-    int m_currentAdded = 0;   // UI thread: entries the running job appended
+    int m_unfinished = 0;    // UI thread: jobs started and not yet applied to the end
+    int m_currentAdded = 0;  // UI thread: entries the running job appended
 
     // Lock order: m_mutex is a leaf; no callback and no tag read under it.
     mutable std::mutex m_mutex;

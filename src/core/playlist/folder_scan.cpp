@@ -2,14 +2,13 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <array>
+#include <cstring>
+#include <memory>
 
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <array>
-#include <cstring>
-#include <memory>
 
 #include "core/playlist/m3uLite.h"
 
@@ -43,7 +42,7 @@ EntryType typeOf(const QByteArray& path, const dirent* entry) {
         if (lstat(path.constData(), &info) != 0) {
             return EntryType::Other;
         }
-        type = S_ISDIR(info.st_mode) ? static_cast<int>(DT_DIR)
+        type = S_ISDIR(info.st_mode)   ? static_cast<int>(DT_DIR)
                : S_ISLNK(info.st_mode) ? static_cast<int>(DT_LNK)
                                        : static_cast<int>(DT_REG);
     }

@@ -15,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <atomic>
 #include <functional>
 
@@ -54,10 +53,10 @@ bool ExpandFolders(QStringList& files, int limit = kExpandLimit,
 // first entry after a load, the last entry when it is the item; -1 for
 // nothing. The command line plays nothing after a load.
 struct OpenFileResult {
-    bool loaded = false;    // the playlist was replaced by the file
-    bool added = false;     // an entry was appended
-    int playIndex = -1;     // -1: nothing to play
-    QString error;          // the load's reason when it failed
+    bool loaded = false;  // the playlist was replaced by the file
+    bool added = false;   // an entry was appended
+    int playIndex = -1;   // -1: nothing to play
+    QString error;        // the load's reason when it failed
 };
 OpenFileResult OpenFile(TM3UList& list, const QString& f, const SupportedFileTest& isSupported);
 

@@ -97,18 +97,18 @@ int RescanTags(TM3UList& list) {
 int NavigateSelection(Navigate where, int selected, int count) {
     int index = -1;
     switch (where) {
-    case Navigate::First:
-        index = 0;
-        break;
-    case Navigate::Last:
-        index = count - 1;
-        break;
-    case Navigate::Forward10:
-        index = selected + 10;
-        break;
-    case Navigate::Back10:
-        index = selected - 10;
-        break;
+        case Navigate::First:
+            index = 0;
+            break;
+        case Navigate::Last:
+            index = count - 1;
+            break;
+        case Navigate::Forward10:
+            index = selected + 10;
+            break;
+        case Navigate::Back10:
+            index = selected - 10;
+            break;
     }
     return index >= 0 && index < count ? index : -1;
 }

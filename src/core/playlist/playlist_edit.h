@@ -8,7 +8,6 @@
 // come in as callbacks, so the rules are tested without a desktop.
 
 #include <QString>
-
 #include <functional>
 
 #include "core/playlist/m3uLite.h"
@@ -91,8 +90,8 @@ bool DeletePlayedEntry(TM3UList& list, int leftIndex, bool deleteOff);
 
 // The delete-by-pattern window's criteria.
 struct DeletePattern {
-    int action = 1;          // 0 "Удалить все кроме шаблона", 1 "Удалить все по шаблону"
-    bool useText = false;    // "Содержит строку:"
+    int action = 1;  // 0 "Удалить все кроме шаблона", 1 "Удалить все по шаблону"
+    bool useText = false;  // "Содержит строку:"
     QString text;
     bool useDuration = false;  // "Продолжительность:"
     bool moreThan = true;      // "Больше чем" (else "Меньше чем")

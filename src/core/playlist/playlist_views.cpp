@@ -16,15 +16,15 @@ std::optional<int> SearchView(const TM3UList& list, int viewCount, int selected,
 
 SearchBoxEffect SearchBoxDoes(SearchBoxAction action) {
     switch (action) {
-    case SearchBoxAction::Click:
-    case SearchBoxAction::RightClick:
-        return {true, false, false};
-    case SearchBoxAction::Enter:
-    case SearchBoxAction::SearchButton:
-    case SearchBoxAction::F3:
-        return {false, true, false};
-    case SearchBoxAction::SearchButtonDouble:
-        return {false, true, true};
+        case SearchBoxAction::Click:
+        case SearchBoxAction::RightClick:
+            return {true, false, false};
+        case SearchBoxAction::Enter:
+        case SearchBoxAction::SearchButton:
+        case SearchBoxAction::F3:
+            return {false, true, false};
+        case SearchBoxAction::SearchButtonDouble:
+            return {false, true, true};
     }
     return {};
 }
@@ -54,14 +54,14 @@ bool PlayOnlyRejects(const PlayOnlyMenu& menu, const std::array<QString, 5>& gen
     }
     const QString& name = genres[static_cast<size_t>(slot)];
     switch (mode) {
-    case PlayOnlyMode::Genre:
-        return tag.Genre != name;
-    case PlayOnlyMode::Album:
-        return tag.Album != name;
-    case PlayOnlyMode::Artist:
-        return !tag.Artist.contains(name, Qt::CaseSensitive);
-    case PlayOnlyMode::None:
-        break;
+        case PlayOnlyMode::Genre:
+            return tag.Genre != name;
+        case PlayOnlyMode::Album:
+            return tag.Album != name;
+        case PlayOnlyMode::Artist:
+            return !tag.Artist.contains(name, Qt::CaseSensitive);
+        case PlayOnlyMode::None:
+            break;
     }
     return false;
 }

@@ -5,11 +5,10 @@
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 #include "core/common/event_dispatcher.h"
 #include "core/playlist/add_media.h"
@@ -86,18 +85,20 @@ TEST(MediaAdderTest, TwoFoldersAddedAtOnceKeepTheirOwnNamesInOrder) {
     EXPECT_EQ(list.Files.mid(1, 700), scannedFirst);
     EXPECT_EQ(list.Files.mid(701), scannedSecond);
     EXPECT_EQ(QSet<QString>(second.begin(), second.end()).size(), 300);
-    EXPECT_EQ(rec.log, (QStringList{QStringLiteral("update@1"), QStringLiteral("complete@701 last=700"),
-                                    QStringLiteral("finished %1 +700").arg(a), QStringLiteral("update@701"),
-                                    QStringLiteral("complete@1001 last=1000"),
-                                    QStringLiteral("finished %1 +300").arg(b)}));
+    EXPECT_EQ(rec.log,
+              (QStringList{QStringLiteral("update@1"), QStringLiteral("complete@701 last=700"),
+                           QStringLiteral("finished %1 +700").arg(a), QStringLiteral("update@701"),
+                           QStringLiteral("complete@1001 last=1000"),
+                           QStringLiteral("finished %1 +300").arg(b)}));
 }
 
 TEST(MediaAdderTest, FilesGetTheSameEntriesAsAddFilesAndEmptyJobsStillComplete) {
     test::PlaylistFolder folder;
     ASSERT_TRUE(folder.isValid());
-    const QStringList names{folder.path(QStringLiteral("a.mp3")), folder.path(QStringLiteral("missing.mp3")),
-                            folder.path(QStringLiteral("Rock/c.mp3")), folder.path(QStringLiteral("notaudio.txt")),
-                            QStringLiteral("http://radio.example/x"), folder.path(QStringLiteral("b.mp3"))};
+    const QStringList names{
+        folder.path(QStringLiteral("a.mp3")),      folder.path(QStringLiteral("missing.mp3")),
+        folder.path(QStringLiteral("Rock/c.mp3")), folder.path(QStringLiteral("notaudio.txt")),
+        QStringLiteral("http://radio.example/x"),  folder.path(QStringLiteral("b.mp3"))};
     TM3UList direct;
     direct.AddFiles(names);
 
@@ -115,8 +116,10 @@ TEST(MediaAdderTest, FilesGetTheSameEntriesAsAddFilesAndEmptyJobsStillComplete) 
     EXPECT_EQ(test::entriesOf(list), test::entriesOf(direct));
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().done, 0);  // the empty job
-    EXPECT_EQ(rec.log.last(2), (QStringList{QStringLiteral("complete@%1 last=%2").arg(list.count()).arg(list.count() - 1),
-                                           QStringLiteral("finished 2 +0")}));
+    EXPECT_EQ(
+        rec.log.last(2),
+        (QStringList{QStringLiteral("complete@%1 last=%2").arg(list.count()).arg(list.count() - 1),
+                     QStringLiteral("finished 2 +0")}));
 }
 
 TEST(MediaAdderTest, ThirtyThousandDroppedFilesAreAllAddedAndCancelStopsTheRest) {

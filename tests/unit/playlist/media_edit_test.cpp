@@ -46,7 +46,8 @@ TEST(EditTest, DeletesFromDiskAndToTrashFollowTheirRules) {
     };
 
     // From disk on the last entry: removed, no selection left.
-    fill(list, {{a, QStringLiteral("A"), QStringLiteral("1")}, {b, QStringLiteral("B"), QStringLiteral("2")}});
+    fill(list, {{a, QStringLiteral("A"), QStringLiteral("1")},
+                {b, QStringLiteral("B"), QStringLiteral("2")}});
     EXPECT_TRUE(DeleteSelectedFromDisk(list, 1, recycle));
     EXPECT_EQ(list.Files, QStringList{a});
     EXPECT_FALSE(HasSelectedEntry(list, list.LastInsertIndex));
@@ -58,9 +59,10 @@ TEST(EditTest, DeletesFromDiskAndToTrashFollowTheirRules) {
 
     // Shift+Delete: a stream, a missing file and a refused trash do nothing.
     recycled.clear();
-    fill(list, {{QStringLiteral("http://radio.example/x"), QStringLiteral("x"), QStringLiteral("0")},
-                {dir.path() + QStringLiteral("/gone.mp3"), QStringLiteral("gone"), QStringLiteral("5")},
-                {a, QStringLiteral("A"), QStringLiteral("1")}});
+    fill(list,
+         {{QStringLiteral("http://radio.example/x"), QStringLiteral("x"), QStringLiteral("0")},
+          {dir.path() + QStringLiteral("/gone.mp3"), QStringLiteral("gone"), QStringLiteral("5")},
+          {a, QStringLiteral("A"), QStringLiteral("1")}});
     EXPECT_FALSE(DeleteSelectedToTrash(list, 0, recycle));
     EXPECT_FALSE(DeleteSelectedToTrash(list, 1, recycle));
     EXPECT_FALSE(DeleteSelectedToTrash(list, 2, recycle));
@@ -77,12 +79,14 @@ TEST(EditTest, MissingNeighboursGoStreamsStayAndClearAsksWhenItShould) {
     QTemporaryDir dir;
     const QString a = touched(dir, QStringLiteral("a.mp3"));
     TM3UList list;
-    fill(list, {{QStringLiteral("/nowhere/x.mp3"), QStringLiteral("x"), QStringLiteral("10")},
-                {QStringLiteral("/nowhere/y.mp3"), QStringLiteral("y"), QStringLiteral("11")},
-                {QStringLiteral("http://radio.example/s"), QStringLiteral("http://radio.example/s"), QStringLiteral("0")},
-                {QStringLiteral("http://radio.example/t"), QStringLiteral("t"), QStringLiteral("-1")},
-                {QStringLiteral("/cd/Track01.cda"), QStringLiteral("Track01.cda"), QStringLiteral("0")},
-                {a, QStringLiteral("A"), QStringLiteral("1")}});
+    fill(list,
+         {{QStringLiteral("/nowhere/x.mp3"), QStringLiteral("x"), QStringLiteral("10")},
+          {QStringLiteral("/nowhere/y.mp3"), QStringLiteral("y"), QStringLiteral("11")},
+          {QStringLiteral("http://radio.example/s"), QStringLiteral("http://radio.example/s"),
+           QStringLiteral("0")},
+          {QStringLiteral("http://radio.example/t"), QStringLiteral("t"), QStringLiteral("-1")},
+          {QStringLiteral("/cd/Track01.cda"), QStringLiteral("Track01.cda"), QStringLiteral("0")},
+          {a, QStringLiteral("A"), QStringLiteral("1")}});
     EXPECT_EQ(RemoveMissingFiles(list), 4);
     EXPECT_EQ(list.Files, (QStringList{QStringLiteral("http://radio.example/s"), a}));
 
@@ -96,13 +100,15 @@ TEST(EditTest, MissingNeighboursGoStreamsStayAndClearAsksWhenItShould) {
 }
 
 TEST(EditTest, SaveNamesNavigationAndDeleteOff) {
-    for (const auto& [typed, written] : {std::pair{"list", "list.m3u"}, std::pair{"list.m3u", "list.m3u"},
-                                          std::pair{"LIST.M3U", "LIST.M3U"}, std::pair{"a.m3u8", "a.m3u8.m3u"}}) {
+    for (const auto& [typed, written] :
+         {std::pair{"list", "list.m3u"}, std::pair{"list.m3u", "list.m3u"},
+          std::pair{"LIST.M3U", "LIST.M3U"}, std::pair{"a.m3u8", "a.m3u8.m3u"}}) {
         EXPECT_EQ(PlaylistSaveName(QString::fromUtf8(typed)), QString::fromUtf8(written)) << typed;
     }
     QTemporaryDir dir;
     TM3UList list;
-    fill(list, {{QStringLiteral("http://radio.example/s"), QStringLiteral("s"), QStringLiteral("0")}});
+    fill(list,
+         {{QStringLiteral("http://radio.example/s"), QStringLiteral("s"), QStringLiteral("0")}});
     ASSERT_TRUE(SavePlaylistAs(list, dir.path() + QStringLiteral("/list.m3u")));
     EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/list.m3u")));
     EXPECT_FALSE(QFile::exists(dir.path() + QStringLiteral("/list.m3u.m3u")));
@@ -206,7 +212,7 @@ TEST(DeleteByPatternTest, CriteriaActionsAndTheSnapshot) {
     int completes = 0;
     list.OnUpdateComplete = [&completes](TM3UList&) { ++completes; };
 
-    {   // Empty text: "by pattern" removes nothing, "all but" removes everything.
+    {  // Empty text: "by pattern" removes nothing, "all but" removes everything.
         reset();
         DeleteByPattern window;
         DeletePattern p = emptyText;
@@ -218,7 +224,7 @@ TEST(DeleteByPatternTest, CriteriaActionsAndTheSnapshot) {
         window.Ok();
         EXPECT_FALSE(window.saved());
     }
-    {   // 180 s with "Больше чем" is removed; with "Меньше чем" kept.
+    {  // 180 s with "Больше чем" is removed; with "Меньше чем" kept.
         reset();
         DeleteByPattern window;
         window.Apply(list, more);
@@ -227,7 +233,7 @@ TEST(DeleteByPatternTest, CriteriaActionsAndTheSnapshot) {
         window.Apply(list, less);
         EXPECT_EQ(list.Titles, (QStringList{QStringLiteral("alpha"), QStringLiteral("gamma")}));
     }
-    {   // Two applies, then cancel: the list as it was before the first.
+    {  // Two applies, then cancel: the list as it was before the first.
         reset();
         DeleteByPattern window;
         completes = 0;
@@ -241,9 +247,10 @@ TEST(DeleteByPatternTest, CriteriaActionsAndTheSnapshot) {
         list.Titles << QStringLiteral("later");
         list.Durations << QStringLiteral("0");
         window.Cancel(list);
-        EXPECT_EQ(list.Titles,
-                  (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
-        EXPECT_EQ(list.Durations, (QStringList{QStringLiteral("180"), QStringLiteral("60"), QStringLiteral("0")}));
+        EXPECT_EQ(list.Titles, (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"),
+                                            QStringLiteral("gamma")}));
+        EXPECT_EQ(list.Durations,
+                  (QStringList{QStringLiteral("180"), QStringLiteral("60"), QStringLiteral("0")}));
         EXPECT_FALSE(window.saved());
         window.Cancel(list);  // nothing saved: nothing happens
         EXPECT_EQ(list.count(), 3);
@@ -264,9 +271,9 @@ TEST(SearchTest, WrapsFromTheSelectionIgnoresCaseAndClearsOnNoMatch) {
         const char* text;
         std::optional<int> found;
     };
-    for (const Case& c : {Case{2, "первая", 0}, Case{-1, "песня", 0}, Case{0, "SONG", 2},
-                          Case{2, "song", 2}, Case{1, "nowhere", -1}, Case{1, "", -1},
-                          Case{1, "   ", -1}}) {
+    for (const Case& c :
+         {Case{2, "первая", 0}, Case{-1, "песня", 0}, Case{0, "SONG", 2}, Case{2, "song", 2},
+          Case{1, "nowhere", -1}, Case{1, "", -1}, Case{1, "   ", -1}}) {
         EXPECT_EQ(SearchView(list, 3, c.selected, QString::fromUtf8(c.text)), c.found) << c.text;
     }
     EXPECT_EQ(SearchView(list, 2, 0, QStringLiteral("second")), std::nullopt);
@@ -285,8 +292,9 @@ TEST(PlayOnlyTest, MenuIsOneRadioGroupAndTheModesCompareAsTheyShould) {
     menu.click(4);
     EXPECT_EQ(menu.checked(), -1);
 
-    const std::array<QString, 5> genres{QStringLiteral("Rock"), QStringLiteral("Pop"), QStringLiteral("Rap"),
-                                        QStringLiteral("Blues"), QStringLiteral("Dance")};
+    const std::array<QString, 5> genres{QStringLiteral("Rock"), QStringLiteral("Pop"),
+                                        QStringLiteral("Rap"), QStringLiteral("Blues"),
+                                        QStringLiteral("Dance")};
     TBassTagStruct rockets;
     rockets.Artist = QStringLiteral("Rockets");
     rockets.Genre = QStringLiteral("Rock");
@@ -300,7 +308,7 @@ TEST(PlayOnlyTest, MenuIsOneRadioGroupAndTheModesCompareAsTheyShould) {
     menu.click(0);
     EXPECT_FALSE(PlayOnlyRejects(menu, genres, PlayOnlyMode::Artist, band));  // "Отключить"
     menu.click(1);
-    EXPECT_FALSE(PlayOnlyRejects(menu, genres, PlayOnlyMode::None, band));    // no radio button
+    EXPECT_FALSE(PlayOnlyRejects(menu, genres, PlayOnlyMode::None, band));  // no radio button
     EXPECT_FALSE(PlayOnlyRejects(menu, genres, PlayOnlyMode::Artist, rockets));
     EXPECT_TRUE(PlayOnlyRejects(menu, genres, PlayOnlyMode::Artist, band));
     EXPECT_FALSE(PlayOnlyRejects(menu, genres, PlayOnlyMode::Genre, rockets));

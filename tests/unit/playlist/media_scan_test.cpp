@@ -7,7 +7,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include "core/playlist/dialog_filter.h"
@@ -56,12 +55,15 @@ TEST(FolderScanTest, TakesTheEndingsWithCaseAndHiddenFilesAndSubfoldersInPlace) 
         bool taken;
     };
     const Case cases[] = {
-        {"a.mp3", true},       {"B.MP3", true},        {"C.Mp3", false},
-        {"d.wv", true},        {"E.WV", true},         {"f.Wv", false},
-        {".hidden.mp3", true}, {"g.flac", true},       {"h.FLAC", true},
-        {"i.Flac", false},     {"j.midi", true},       {"k.wave", true},
-        {"notes.txt", false},  {"mp3", false},         {"sub/inner.ogg", true},
-        {"sub/.deep/x.MP2", true}, {"sub/y.OGG", true}, {"sub/z.Ogg", false},
+        {"a.mp3", true},         {"B.MP3", true},
+        {"C.Mp3", false},        {"d.wv", true},
+        {"E.WV", true},          {"f.Wv", false},
+        {".hidden.mp3", true},   {"g.flac", true},
+        {"h.FLAC", true},        {"i.Flac", false},
+        {"j.midi", true},        {"k.wave", true},
+        {"notes.txt", false},    {"mp3", false},
+        {"sub/inner.ogg", true}, {"sub/.deep/x.MP2", true},
+        {"sub/y.OGG", true},     {"sub/z.Ogg", false},
     };
     for (const Case& c : cases) {
         touch(root + u'/' + QString::fromUtf8(c.name));
@@ -99,7 +101,7 @@ TEST(DropTest, OneFileFolderIsPlayedAndSeveralItemsLoseWhatTheEngineRejects) {
     ASSERT_TRUE(test::writeFileBytes(root + QStringLiteral("/list.m3u"),
                                      (root + QStringLiteral("/a.mp3\r\n")).toUtf8()));
 
-    {   // A folder holding exactly one file is a single item: opened and played.
+    {  // A folder holding exactly one file is a single item: opened and played.
         TM3UList list;
         list.Add(root + QStringLiteral("/b.mp3"), true);
         const OpenFileResult r = FromDropFiles(list, {root + QStringLiteral("/one")}, isMp3);
@@ -108,15 +110,16 @@ TEST(DropTest, OneFileFolderIsPlayedAndSeveralItemsLoseWhatTheEngineRejects) {
         EXPECT_EQ(list.Files[1], root + QStringLiteral("/one/only.mp3"));
         EXPECT_EQ(r.playIndex, 1);
     }
-    {   // Several items: the M3U is not a playable file and is dropped.
+    {  // Several items: the M3U is not a playable file and is dropped.
         TM3UList list;
-        const QStringList dropped{root + QStringLiteral("/a.mp3"), root + QStringLiteral("/list.m3u"),
+        const QStringList dropped{root + QStringLiteral("/a.mp3"),
+                                  root + QStringLiteral("/list.m3u"),
                                   root + QStringLiteral("/b.mp3")};
         FromDropFiles(list, dropped, isMp3);
-        EXPECT_EQ(list.Files, (QStringList{root + QStringLiteral("/a.mp3"),
-                                           root + QStringLiteral("/b.mp3")}));
+        EXPECT_EQ(list.Files,
+                  (QStringList{root + QStringLiteral("/a.mp3"), root + QStringLiteral("/b.mp3")}));
     }
-    {   // A single M3U replaces the list; a drop plays its first entry.
+    {  // A single M3U replaces the list; a drop plays its first entry.
         TM3UList list;
         list.Add(root + QStringLiteral("/b.mp3"), true);
         const OpenFileResult r = FromDropFiles(list, {root + QStringLiteral("/list.m3u")}, isMp3);
@@ -124,7 +127,7 @@ TEST(DropTest, OneFileFolderIsPlayedAndSeveralItemsLoseWhatTheEngineRejects) {
         EXPECT_EQ(list.Files, QStringList{root + QStringLiteral("/a.mp3")});
         EXPECT_EQ(r.playIndex, 0);
     }
-    {   // A single unsupported item adds nothing and names nothing to play.
+    {  // A single unsupported item adds nothing and names nothing to play.
         TM3UList list;
         touch(root + QStringLiteral("/notes.txt"));
         const OpenFileResult r = FromDropFiles(list, {root + QStringLiteral("/notes.txt")}, isMp3);
@@ -132,7 +135,7 @@ TEST(DropTest, OneFileFolderIsPlayedAndSeveralItemsLoseWhatTheEngineRejects) {
         EXPECT_EQ(r.playIndex, -1);
         EXPECT_EQ(list.count(), 0);
     }
-    {   // The last entry dropped again is played without being added twice.
+    {  // The last entry dropped again is played without being added twice.
         TM3UList list;
         list.Add(root + QStringLiteral("/a.mp3"), true);
         const OpenFileResult r = OpenFile(list, root + QStringLiteral("/a.mp3"), {});

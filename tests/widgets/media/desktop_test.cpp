@@ -16,10 +16,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
+#include <csignal>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
 #include <unistd.h>
 
 #include "app/winshell/WinExplorer.h"
@@ -64,7 +63,8 @@ public:
     bool start() {
         for (int n = 200 + getpid() % 300, tries = 0; tries < 50; ++n, ++tries) {
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            if (QFileInfo::exists(socket) || QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
+            if (QFileInfo::exists(socket) ||
+                QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n))) {
                 continue;
             }
             m_display = QStringLiteral(":%1").arg(n);
@@ -122,18 +122,18 @@ TEST(DesktopUnderX, DISABLED_CopiedEntryIsOfferedAsAFileList) {
 
     const QByteArray uri = QUrl::fromLocalFile(path).toEncoded();
     int code = -1;
-    const QByteArray gnome = runServing(
-        QStringLiteral("xclip"),
-        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
-         QStringLiteral("-t"), QStringLiteral("x-special/gnome-copied-files")},
-        &code);
+    const QByteArray gnome =
+        runServing(QStringLiteral("xclip"),
+                   {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                    QStringLiteral("-t"), QStringLiteral("x-special/gnome-copied-files")},
+                   &code);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(gnome, "copy\n" + uri);
-    const QByteArray uriList = runServing(
-        QStringLiteral("xclip"),
-        {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
-         QStringLiteral("-t"), QStringLiteral("text/uri-list")},
-        &code);
+    const QByteArray uriList =
+        runServing(QStringLiteral("xclip"),
+                   {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-o"),
+                    QStringLiteral("-t"), QStringLiteral("text/uri-list")},
+                   &code);
     EXPECT_EQ(uriList, uri + "\r\n");
     // And we read back what we offered, the name whole.
     EXPECT_EQ(WinExplorer::ClipBoardGetFiles(), QStringList{path});

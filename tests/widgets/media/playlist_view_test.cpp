@@ -42,7 +42,9 @@ TEST(PlaylistModelTest, StaysInStepThroughTheUpdateHandlerAndAppendedRows) {
     plView.setUniformItemSizes(true);
     plView.setModel(&plModel);
     favView.setModel(&favModel);
-    const auto handler = [&](TM3UList&) { m3uOnUpdateComplete(favModel, &favView, plModel, &plView); };
+    const auto handler = [&](TM3UList&) {
+        m3uOnUpdateComplete(favModel, &favView, plModel, &plView);
+    };
     m3u.OnUpdateComplete = handler;
     fav.OnUpdateComplete = handler;
 
@@ -100,7 +102,8 @@ TEST(PlaylistModelTest, AnyButtonPressSelectsTheLineUnderThePointer) {
 
 TEST(Form33Test, ApplyTwiceThenCancelRestoresTheFirstSnapshot) {
     TM3UList list;
-    const QStringList titles{QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
+    const QStringList titles{QStringLiteral("Alpha"), QStringLiteral("Beta"),
+                             QStringLiteral("Gamma")};
     for (int i = 0; i < 3; ++i) {
         list.Files << QStringLiteral("http://s/%1").arg(i);
         list.Titles << titles[i];
