@@ -136,7 +136,13 @@ void MediaAdder::runJob(Job& job, std::uint64_t serial) {
 
     QStringList names;
     if (job.kind == Job::Kind::Folder) {
-        ScanFolder(job.names.value(0), names, &m_cancel);
+        ScanFolder(job.names.value(0), names, &m_cancel, [&](int found) {
+            Result scanned;
+            scanned.job = job.id;
+            scanned.serial = serial;
+            scanned.progress = {job.id, true, found, 0};
+            push(std::move(scanned));
+        });
     } else if (job.kind == Job::Kind::Dropped) {
         names = std::move(job.names);
         ExpandFolders(names, kExpandLimit, &m_cancel);

@@ -101,7 +101,8 @@ bool HasScanEnding(QStringView name) {
     return false;
 }
 
-bool ScanFolder(const QString& folder, QStringList& list, const std::atomic<bool>* cancel) {
+bool ScanFolder(const QString& folder, QStringList& list, const std::atomic<bool>* cancel,
+                const ScanProgress& progress) {
     bool stopped = false;
     forEachEntry(folder, [&](const QByteArray& full, EntryType type) {
         if (cancelled(cancel)) {
@@ -109,12 +110,15 @@ bool ScanFolder(const QString& folder, QStringList& list, const std::atomic<bool
             return false;
         }
         const QString path = QFile::decodeName(full);
-        if (type == EntryType::Folder && !ScanFolder(path, list, cancel)) {
+        if (type == EntryType::Folder && !ScanFolder(path, list, cancel, progress)) {
             stopped = true;
             return false;
         }
         if (HasScanEnding(path)) {
             list.append(path);
+            if (progress && list.size() % kScanProgressStep == 0) {
+                progress(static_cast<int>(list.size()));
+            }
         }
         return true;
     });

@@ -33,8 +33,12 @@ bool HasScanEnding(QStringView name);
 // the subfolder's place in its parent's order (the subfolder is scanned first,
 // then its own name is tested like any other). Hidden entries are included.
 // Returns false when it was cancelled.
-bool ScanFolder(const QString& folder, QStringList& list,
-                const std::atomic<bool>* cancel = nullptr);
+// `progress`, when given, hears the number of names in `list` every
+// kScanProgressStep names.
+inline constexpr int kScanProgressStep = 500;
+using ScanProgress = std::function<void(int found)>;
+bool ScanFolder(const QString& folder, QStringList& list, const std::atomic<bool>* cancel = nullptr,
+                const ScanProgress& progress = {});
 
 // The limit past which dropped folders are no longer expanded.
 inline constexpr int kExpandLimit = 20000;

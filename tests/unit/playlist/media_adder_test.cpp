@@ -68,12 +68,23 @@ TEST(MediaAdderTest, TwoFoldersAddedAtOnceKeepTheirOwnNamesInOrder) {
         appendedRows += count;
     };
 
+    std::vector<MediaAdder::Progress> progress;
+    adder.OnProgress = [&progress](const MediaAdder::Progress& p) { progress.push_back(p); };
     const int a = adder.addFolder(dir.path() + QStringLiteral("/one"));
     const int b = adder.addFolder(dir.path() + QStringLiteral("/two"));
     EXPECT_FALSE(adder.idle());
     pumpUntilIdle(dispatcher, adder);
 
     ASSERT_EQ(list.count(), 1001);
+    // The scan of the first folder counts its names, then the reads count up.
+    ASSERT_GE(progress.size(), 3u);
+    EXPECT_EQ(progress[1].job, a);
+    EXPECT_TRUE(progress[1].scanning);
+    EXPECT_EQ(progress[1].done, 500);
+    EXPECT_FALSE(progress.back().scanning);
+    EXPECT_EQ(progress.back().job, b);
+    EXPECT_EQ(progress.back().done, 300);
+    EXPECT_EQ(progress.back().total, 300);
     EXPECT_EQ(appendedRows, 1000);
     // Each job's names in the scan's order, although two readers share the
     // tag reads and finish their batches in any order.
