@@ -242,6 +242,7 @@ void TForm1::buildPanel() {
     m_panel->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; min-width: 0; }"));
     m_panel->tabBar()->setUsesScrollButtons(false);
     m_panel->tabBar()->setExpanding(false);
+    m_panel->tabBar()->setDrawBase(false);
     m_sections[QStringLiteral("panel")] = m_panel;
 
     auto makeList = [](QWidget* page, const char* name) {
