@@ -184,6 +184,7 @@ void TForm1::buildFace() {
     m_marque->setObjectName(QStringLiteral("TextMarquee1"));
     m_marque->setGeometry(44, 10, 252, 16);
     m_marque->setText(QStringLiteral("Quira Player"));
+    m_marque->setPen(QPen(Qt::NoPen));  // the skin's background frames the line
     m_sections[QStringLiteral("marque")] = m_marque;
     makeDraggable(m_marque);
 
@@ -298,7 +299,7 @@ void TForm1::buildPanel() {
 void TForm1::buildEqualizerPage(QWidget* page) {
     // Ten vertical band sliders with their frequencies below, the balance
     // slider across the bottom.
-    constexpr int kBandLeft = 12, kBandStep = 34, kBandTop = 6, kBandWidth = 16, kBandHeight = 96;
+    constexpr int kBandLeft = 25, kBandStep = 34, kBandTop = 6, kBandWidth = 16, kBandHeight = 96;
     for (int band = 0; band < 10; ++band) {
         auto* slider = new TMediaTrackBar(page);
         slider->setObjectName(QStringLiteral("TrackBar%1").arg(band + 1));
