@@ -1,0 +1,266 @@
+#include "core/engine/audio_layer.h"
+
+#include <QFileInfo>
+
+#include <mutex>
+
+#include "core/engine/addon_registry.h"
+#include "core/engine/core_decoders.h"
+#include "core/engine/net_stream.h"
+
+namespace quira::engine {
+namespace {
+
+thread_local int t_lastError = kOk;
+thread_local QString t_lastDetail;
+
+std::mutex g_deviceMutex;
+std::unique_ptr<OutputDevice> g_device;  // guarded by g_deviceMutex for creation; then read-only
+DeviceState g_state;                     // guarded by g_deviceMutex
+
+std::shared_ptr<Channel> finish(std::unique_ptr<Decoder> decoder, std::uint32_t flags, ByteSource* cancel,
+                                const QByteArray& id3v1) {
+    const AudioFormat format = decoder->format();
+    if (format.sampleRate <= 0 || format.channels <= 0 || format.channels > kMaxChannels) {
+        setLastError(kErrFormat);
+        return nullptr;
+    }
+    auto channel = std::make_shared<Channel>(std::move(decoder), flags, cancel);
+    channel->setId3v1(id3v1);
+    setLastError(kOk);
+    return channel;
+}
+
+bool deviceNeeded(std::uint32_t flags) {
+    if ((flags & kStreamDecode) != 0) {
+        return false;
+    }
+    if (!deviceState().ready) {
+        setLastError(kErrInit);
+        return true;
+    }
+    return false;
+}
+
+// Opens the decoder of a seekable source: the core format its name or first
+// bytes tell, else the add-ons.
+std::shared_ptr<Channel> openSeekable(std::unique_ptr<ByteSource> source, std::uint32_t flags,
+                                      bool byName) {
+    if (source->size() <= 0) {
+        setLastError(kErrFileForm);
+        setLastErrorDetail(QStringLiteral("empty file"));
+        return nullptr;
+    }
+    const QByteArray id3v1 = readId3v1Record(*source);
+    CoreFormat format{};
+    bool core = byName && coreFormatForName(source->name(), &format);
+    if (!core && !byName) {
+        QByteArray head(16, '\0');
+        const std::int64_t got = source->read(head.data(), head.size());
+        head.truncate(static_cast<qsizetype>(std::max<std::int64_t>(got, 0)));
+        source->seek(0);
+        core = sniffCoreFormat(head, &format);
+    }
+    ByteSource* raw = source.get();
+    std::unique_ptr<Decoder> decoder;
+    QString error;
+    if (core) {
+        decoder = openCoreDecoder(format, std::move(source), deviceState().rate, &error);
+    } else {
+        decoder = addonRegistry().open(source);
+    }
+    if (!decoder) {
+        setLastError(kErrFileForm);
+        setLastErrorDetail(error);
+        return nullptr;
+    }
+    return finish(std::move(decoder), flags, raw, id3v1);
+}
+
+}  // namespace
+
+int lastError() { return t_lastError; }
+void setLastError(int code) {
+    t_lastError = code;
+    if (code == kOk) {
+        setLastErrorDetail({});
+    }
+}
+QString lastErrorDetail() { return t_lastDetail; }
+void setLastErrorDetail(const QString& detail) { t_lastDetail = detail; }
+
+bool initDevice(DeviceChoice choice, int rate, QString* note) {
+    std::lock_guard lock(g_deviceMutex);
+    if (g_state.ready) {
+        return true;
+    }
+    QString error;
+    if (choice != DeviceChoice::Null) {
+        g_device = makePulseDevice(&error);
+        if (!g_device && choice == DeviceChoice::Pulse) {
+            setLastError(kErrDevice);
+            setLastErrorDetail(error);
+            return false;
+        }
+        if (!g_device && note != nullptr) {
+            *note = QStringLiteral("No sound server answers (%1); playing silently.").arg(error);
+        }
+    }
+    if (!g_device) {
+        g_device = makeNullDevice();
+    }
+    g_state.ready = true;
+    g_state.isNull = g_device->isNull();
+    g_state.rate = rate > 0 ? rate : 44100;
+    g_state.name = g_device->name();
+    setLastError(kOk);
+    return true;
+}
+
+void freeDevice() {
+    std::lock_guard lock(g_deviceMutex);
+    g_device.reset();
+    g_state = DeviceState{};
+}
+
+DeviceState deviceState() {
+    std::lock_guard lock(g_deviceMutex);
+    return g_state;
+}
+
+OutputDevice* outputDevice() {
+    std::lock_guard lock(g_deviceMutex);
+    return g_device.get();
+}
+
+bool probeFloatOutput() {
+    OutputDevice* device = outputDevice();
+    if (device == nullptr) {
+        return false;
+    }
+    QString error;
+    return device->openStream(44100, 2, SampleType::Float32, &error) != nullptr;
+}
+
+QByteArray readId3v1Record(ByteSource& source) {
+    QByteArray record;
+    if (source.seekable() && source.size() >= 128 && source.seek(source.size() - 128)) {
+        record.resize(128);
+        const std::int64_t got = source.read(record.data(), 128);
+        if (got != 128 || !record.startsWith("TAG")) {
+            record.clear();
+        }
+    }
+    source.seek(0);
+    return record;
+}
+
+std::shared_ptr<Channel> createFileStream(const QString& path, std::uint32_t flags) {
+    if (deviceNeeded(flags)) {
+        return nullptr;
+    }
+    QString error;
+    auto source = openFileSource(path, &error);
+    if (!source) {
+        setLastError(kErrFileOpen);
+        setLastErrorDetail(error);
+        return nullptr;
+    }
+    return openSeekable(std::move(source), flags, true);
+}
+
+std::shared_ptr<Channel> createMemoryStream(const QByteArray& bytes, std::uint32_t flags) {
+    if (deviceNeeded(flags)) {
+        return nullptr;
+    }
+    return openSeekable(openMemorySource(bytes, QStringLiteral("memory")), flags, false);
+}
+
+std::shared_ptr<Channel> loadMusic(const QString& path, std::uint32_t flags) {
+    if (deviceNeeded(flags)) {
+        return nullptr;
+    }
+    QString error;
+    auto source = openFileSource(path, &error);
+    if (!source) {
+        setLastError(kErrFileOpen);
+        setLastErrorDetail(error);
+        return nullptr;
+    }
+    ByteSource* raw = source.get();
+    auto decoder = openModuleDecoder(std::move(source), deviceState().rate, &error);
+    if (!decoder) {
+        setLastError(kErrFileForm);
+        setLastErrorDetail(error);
+        return nullptr;
+    }
+    // Tracker music is rendered by the layer; it is 16-bit unless asked for float.
+    return finish(std::move(decoder), flags & ~kSampleFloat, raw, {});
+}
+
+std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags) {
+    if (deviceNeeded(flags)) {
+        return nullptr;
+    }
+    // The reader's metadata may arrive before the channel exists; a relay
+    // holds the channel once it does and passes each block on.
+    struct Relay {
+        std::mutex mutex;
+        std::weak_ptr<Channel> channel;  // guarded by mutex
+    };
+    auto relay = std::make_shared<Relay>();
+    QString error;
+    NetError code = NetError::None;
+    NetStreamOptions options;
+    std::unique_ptr<NetStream> net = NetStream::open(
+        url, options,
+        [relay](std::int64_t offset, const QByteArray& meta) {
+            std::shared_ptr<Channel> channel;
+            {
+                std::lock_guard lock(relay->mutex);
+                channel = relay->channel.lock();
+            }
+            if (channel) {
+                channel->onMeta(offset, meta);
+            }
+        },
+        &error, &code);
+    if (!net) {
+        switch (code) {
+        case NetError::Timeout: setLastError(kErrTimeout); break;
+        case NetError::NotAudio: setLastError(kErrFileForm); break;
+        case NetError::InvalidUrl: setLastError(kErrIllParam); break;
+        default: setLastError(kErrFileOpen); break;
+        }
+        setLastErrorDetail(error);
+        return nullptr;
+    }
+    const QByteArray firstMeta = net->lastMeta();
+    const QString type = net->contentType().toLower();
+    std::unique_ptr<ByteSource> source = std::move(net);
+    ByteSource* raw = source.get();
+    std::unique_ptr<Decoder> decoder;
+    if (type.contains(QLatin1String("ogg"))) {
+        decoder = openVorbisDecoder(std::move(source), &error);
+    } else if (type.isEmpty() || type.contains(QLatin1String("mpeg")) || type.contains(QLatin1String("mp3"))) {
+        decoder = openMpegDecoder(std::move(source), &error);
+    } else if (type.startsWith(QLatin1String("audio/")) || type.startsWith(QLatin1String("application/"))) {
+        decoder = addonRegistry().open(source);
+    }
+    if (!decoder) {
+        setLastError(kErrFileForm);
+        setLastErrorDetail(error.isEmpty() ? QStringLiteral("not an audio stream: ") + type : error);
+        return nullptr;
+    }
+    auto channel = finish(std::move(decoder), flags, raw, {});
+    if (channel) {
+        if (!firstMeta.isEmpty()) {
+            channel->onMeta(0, firstMeta);
+        }
+        std::lock_guard lock(relay->mutex);
+        relay->channel = channel;
+    }
+    return channel;
+}
+
+}  // namespace quira::engine

@@ -1,0 +1,86 @@
+#pragma once
+// The face of our audio layer that the engine talks to: the process-wide
+// device, the creation of channels from files, memory, URLs and tracker
+// music, and the last error code of the calling thread.
+//
+// Error codes keep the numbers the engine's messages name (see
+// BassErrorText): 2 file open, 8 device not initialised, 9 start, 32 no
+// network, 40 timeout, 41 unknown file format, 44 codec, ...
+//
+// Threads: initDevice() and the creation functions on the UI thread; a URL
+// stream's creation blocks for at most the reader's connect timeout plus its
+// pre-buffer wait.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+#include "core/engine/audio_output.h"
+#include "core/engine/channel.h"
+
+namespace quira::engine {
+
+enum AudioError : int {
+    kOk = 0,
+    kErrMem = 1,
+    kErrFileOpen = 2,
+    kErrDriver = 3,
+    kErrHandle = 5,
+    kErrFormat = 6,
+    kErrPosition = 7,
+    kErrInit = 8,
+    kErrStart = 9,
+    kErrAlready = 14,
+    kErrIllParam = 20,
+    kErrDevice = 23,
+    kErrNoPlay = 24,
+    kErrNotFile = 27,
+    kErrEmpty = 31,
+    kErrNoNet = 32,
+    kErrCreate = 33,
+    kErrNotAvail = 37,
+    kErrTimeout = 40,
+    kErrFileForm = 41,
+    kErrCodec = 44,
+    kErrEnded = 45,
+    kErrUnknown = -1,
+};
+
+int lastError();
+void setLastError(int code);
+// A readable reason for the last failure of this thread (library text), may be empty.
+QString lastErrorDetail();
+void setLastErrorDetail(const QString& detail);
+
+// Version of this layer in the 0xMMmm.... layout the engine checks.
+inline constexpr std::uint32_t kAudioLayerVersion = 0x02040000;
+
+struct DeviceState {
+    bool ready = false;
+    bool isNull = false;
+    int rate = 44100;
+    QString name;
+};
+
+// Opens the device once; later calls return true at once. `note` gets a text
+// to show once when the choice fell back to the null device.
+bool initDevice(DeviceChoice choice, int rate, QString* note);
+void freeDevice();
+DeviceState deviceState();
+OutputDevice* outputDevice();
+// Tells whether the device plays float samples (the float probe).
+bool probeFloatOutput();
+
+std::shared_ptr<Channel> createFileStream(const QString& path, std::uint32_t flags);
+std::shared_ptr<Channel> createMemoryStream(const QByteArray& bytes, std::uint32_t flags);
+// onMetaReady: the channel's META sync fires through Channel::setSync as usual.
+std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags);
+std::shared_ptr<Channel> loadMusic(const QString& path, std::uint32_t flags);
+
+// Reads the last 128 bytes of a seekable source when they are an ID3v1
+// record ("TAG"), and leaves the source at offset 0.
+QByteArray readId3v1Record(ByteSource& source);
+
+}  // namespace quira::engine

@@ -1,0 +1,58 @@
+#pragma once
+// The process-wide output device and the output streams opened on it.
+//
+// Devices: PulseAudio through libpulse (works with PipeWire too) and a null
+// device that swallows audio at real-time pace. QUIRA_AUDIO_DEVICE=null picks
+// the null device; "default" or unset tries PulseAudio and falls back to the
+// null device when no server answers (the caller is told, to say so once).
+//
+// Threads: initOutputDevice() on the UI thread, once. An OutputStream is
+// used by the one thread that writes to it (a channel's output thread).
+// Buffers: about 250 ms ahead of the ear, the least that does not underrun on
+// a loaded machine.
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+namespace quira::engine {
+
+enum class DeviceChoice { Automatic, Pulse, Null };
+
+enum class SampleType { S16, Float32 };
+
+class OutputStream {
+public:
+    virtual ~OutputStream() = default;
+    // Blocks until the device took all frames; false when the device failed.
+    virtual bool write(const void* data, std::int64_t frames) = 0;
+    // Frames written that have not been heard yet.
+    virtual std::int64_t latencyFrames() = 0;
+    // Drops what was written and not heard yet.
+    virtual void flush() = 0;
+    // Waits until everything written was heard.
+    virtual void drain() = 0;
+};
+
+class OutputDevice {
+public:
+    virtual ~OutputDevice() = default;
+    virtual std::unique_ptr<OutputStream> openStream(int rate, int channels, SampleType type,
+                                                     QString* error) = 0;
+    virtual bool isNull() const = 0;
+    virtual QString name() const = 0;
+};
+
+constexpr int kOutputBufferMs = 250;
+
+// Parses "null", "default"/"pulse"/"" ; false for anything else.
+bool parseDeviceChoice(const QString& text, DeviceChoice* choice);
+// QUIRA_AUDIO_DEVICE, Automatic when unset or unknown.
+DeviceChoice deviceChoiceFromEnvironment();
+
+std::unique_ptr<OutputDevice> makeNullDevice();
+// nullptr and `error` when no PulseAudio server answers.
+std::unique_ptr<OutputDevice> makePulseDevice(QString* error);
+
+}  // namespace quira::engine

@@ -1,0 +1,107 @@
+// PulseAudio output through the simple API: one server stream per playing
+// channel, written from that channel's output thread, which the blocking
+// write paces.
+
+#include <pulse/error.h>
+#include <pulse/simple.h>
+
+#include <QCoreApplication>
+
+#include "core/engine/audio_output.h"
+
+namespace quira::engine {
+namespace {
+
+class PulseStream final : public OutputStream {
+public:
+    PulseStream(pa_simple* simple, int rate, std::size_t frameBytes)
+        : m_simple(simple), m_rate(rate), m_frameBytes(frameBytes) {}
+    ~PulseStream() override { pa_simple_free(m_simple); }
+    PulseStream(const PulseStream&) = delete;
+    PulseStream& operator=(const PulseStream&) = delete;
+
+    bool write(const void* data, std::int64_t frames) override {
+        int error = 0;
+        return pa_simple_write(m_simple, data, static_cast<std::size_t>(frames) * m_frameBytes, &error) == 0;
+    }
+
+    std::int64_t latencyFrames() override {
+        int error = 0;
+        const pa_usec_t usec = pa_simple_get_latency(m_simple, &error);
+        if (usec == static_cast<pa_usec_t>(-1)) {
+            return 0;
+        }
+        return static_cast<std::int64_t>(usec * static_cast<pa_usec_t>(m_rate) / 1000000);
+    }
+
+    void flush() override {
+        int error = 0;
+        pa_simple_flush(m_simple, &error);
+    }
+
+    void drain() override {
+        int error = 0;
+        pa_simple_drain(m_simple, &error);
+    }
+
+private:
+    pa_simple* m_simple;
+    int m_rate;
+    std::size_t m_frameBytes;
+};
+
+pa_simple* connect(int rate, int channels, SampleType type, int* error) {
+    pa_sample_spec spec{};
+    spec.format = type == SampleType::Float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE;
+    spec.rate = static_cast<std::uint32_t>(rate);
+    spec.channels = static_cast<std::uint8_t>(channels);
+    const std::uint32_t bytesPerSecond = static_cast<std::uint32_t>(pa_bytes_per_second(&spec));
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = bytesPerSecond * kOutputBufferMs / 1000;
+    attr.prebuf = static_cast<std::uint32_t>(-1);
+    attr.minreq = static_cast<std::uint32_t>(-1);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    const QByteArray app = QCoreApplication::applicationName().toUtf8();
+    return pa_simple_new(nullptr, app.isEmpty() ? "Quira" : app.constData(), PA_STREAM_PLAYBACK, nullptr,
+                         "playback", &spec, nullptr, &attr, error);
+}
+
+class PulseDevice final : public OutputDevice {
+public:
+    std::unique_ptr<OutputStream> openStream(int rate, int channels, SampleType type,
+                                             QString* error) override {
+        int err = 0;
+        pa_simple* simple = connect(rate, channels, type, &err);
+        if (simple == nullptr) {
+            if (error != nullptr) {
+                *error = QStringLiteral("PulseAudio: ") + QString::fromUtf8(pa_strerror(err));
+            }
+            return nullptr;
+        }
+        const std::size_t frameBytes =
+            static_cast<std::size_t>(channels) * (type == SampleType::Float32 ? 4 : 2);
+        return std::make_unique<PulseStream>(simple, rate, frameBytes);
+    }
+    bool isNull() const override { return false; }
+    QString name() const override { return QStringLiteral("PulseAudio"); }
+};
+
+}  // namespace
+
+std::unique_ptr<OutputDevice> makePulseDevice(QString* error) {
+    // A short stream tells whether a server answers; the server starts
+    // nothing for it.
+    int err = 0;
+    pa_simple* probe = connect(44100, 2, SampleType::S16, &err);
+    if (probe == nullptr) {
+        if (error != nullptr) {
+            *error = QStringLiteral("PulseAudio: ") + QString::fromUtf8(pa_strerror(err));
+        }
+        return nullptr;
+    }
+    pa_simple_free(probe);
+    return std::make_unique<PulseDevice>();
+}
+
+}  // namespace quira::engine

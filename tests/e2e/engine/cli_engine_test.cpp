@@ -1,0 +1,122 @@
+// quira-cli's play, info and render, run as the user would run them. The
+// equalizer is checked by analysis of what render writes.
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/engine/bass_deck_fx.h"
+#include "core/engine/wav_format.h"
+#include "support/audio_fixtures.h"
+#include "support/test_support.h"
+
+namespace quira {
+namespace {
+
+class CliEngine : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString cli() const { return test::binFolder() + QStringLiteral("/quira-cli"); }
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = m_dir.filePath(name);
+        EXPECT_TRUE(test::writeFileBytes(path, bytes));
+        return path;
+    }
+    // Renders `input` with `options` and returns the output's samples.
+    test::Pcm render(const QString& input, QStringList options) {
+        const QString out = m_dir.filePath(QStringLiteral("out.wav"));
+        options.prepend(QStringLiteral("render"));
+        options << input << out;
+        const auto r = test::runProcess(cli(), options);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return test::parseWav(test::readFileBytes(out));
+    }
+    static double levelDb(const test::Pcm& pcm, double hz, int channel = 0) {
+        std::vector<float> side = pcm.channel(channel);
+        // Skip the first 0.2 s, where the filters settle.
+        side.erase(side.begin(), side.begin() + std::min<std::ptrdiff_t>(8820, static_cast<std::ptrdiff_t>(side.size())));
+        return test::toDb(test::toneAmplitude(side, pcm.rate, hz));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(CliEngine, TwelveDbOnTheThousandHertzBandRaisesOnlyThatTone) {
+    const QString input = write(QStringLiteral("two.wav"), test::twoToneWav(1000, 125, 0.2, 1.0));
+    const test::Pcm flat = render(input, {});
+    ASSERT_EQ(flat.rate, 44100);
+    ASSERT_NEAR(levelDb(flat, 1000), test::toDb(0.2), 0.2);  // the fixture holds what it says
+    ASSERT_NEAR(levelDb(flat, 125), test::toDb(0.2), 0.2);
+    const test::Pcm boosted = render(input, {QStringLiteral("--bands"), QStringLiteral("0,0,0,0,0,12,0,0,0,0")});
+    EXPECT_NEAR(levelDb(boosted, 1000) - levelDb(flat, 1000), 12.0, 0.5);
+    EXPECT_NEAR(levelDb(boosted, 125) - levelDb(flat, 125), 0.0, 1.0);
+}
+
+TEST_F(CliEngine, PresetsApplyTheirGains) {
+    const double tones[] = {32, 250, 1000, 4000, 16000};
+    const int bands[] = {0, 3, 5, 7, 9};
+    std::vector<float> mix;
+    for (const double hz : tones) {
+        const std::vector<float> tone = test::parseWav(test::toneWav(hz, 0.1, 1.5)).samples;
+        mix.resize(tone.size());
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            mix[i] += tone[i];
+        }
+    }
+    const QString input = write(QStringLiteral("mix.wav"), engine::makeWav(mix, 44100, 2));
+    const test::Pcm flat = render(input, {});
+    for (const char* preset : {"Grunge", "Techno", "Opera"}) {
+        QStringList names;
+        FillPresetNames(names);
+        const int index = static_cast<int>(names.indexOf(QString::fromLatin1(preset)));
+        const test::Pcm shaped = render(input, {QStringLiteral("--eq"), QString::fromLatin1(preset)});
+        for (std::size_t t = 0; t < std::size(tones); ++t) {
+            EXPECT_NEAR(levelDb(shaped, tones[t]) - levelDb(flat, tones[t]), PresetLevel(index, bands[t]), 1.0)
+                << preset << " at " << tones[t] << " Hz";
+        }
+    }
+}
+
+TEST_F(CliEngine, BalanceAndSixteenBitClipping) {
+    const QString input = write(QStringLiteral("loud.wav"), test::toneWav(1000, 0.9, 0.5));
+    const test::Pcm left = render(input, {QStringLiteral("--balance"), QStringLiteral("-100")});
+    EXPECT_GT(test::peak(left.channel(0)), 0.85f);
+    EXPECT_EQ(test::peak(left.channel(1)), 0.0f);
+    const QStringList boost = {QStringLiteral("--bands"), QStringLiteral("0,0,0,0,0,12,0,0,0,0")};
+    EXPECT_GT(test::peak(render(input, boost).channel(0)), 2.0f);  // float keeps the overshoot
+    const test::Pcm clipped = render(input, boost + QStringList{QStringLiteral("--no-float")});
+    EXPECT_LE(test::peak(clipped.channel(0)), 1.0f);
+    EXPECT_GT(test::peak(clipped.channel(0)), 0.99f);
+}
+
+TEST_F(CliEngine, PlayPrintsTitlesAndEndsInOrderAndGoesOnAfterAFailure) {
+    const QString a = write(QStringLiteral("a.wav"), test::toneWav(440, 0.3, 0.3));
+    const QString b = write(QStringLiteral("b.wav"), test::toneWav(880, 0.3, 0.3));
+    const QString missing = m_dir.filePath(QStringLiteral("missing.mp3"));
+    const auto r = test::runProcess(cli(), {QStringLiteral("play"), QStringLiteral("--device"), QStringLiteral("null"),
+                                            a, missing, b});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("title: a.wav\nend: %1\ntitle: b.wav\nend: %2\n").arg(a, b));
+    EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("Файл не найден"))) << r.err.toStdString();
+
+    const auto demo = test::runProcess(cli(), {QStringLiteral("play"), QStringLiteral("--device"),
+                                               QStringLiteral("null"), QStringLiteral("--seconds"), QStringLiteral("0.5")});
+    EXPECT_EQ(demo.exitCode, 0) << demo.err.toStdString();
+    EXPECT_TRUE(demo.out.startsWith("title: ")) << demo.out.toStdString();
+
+    const auto bad = test::runProcess(cli(), {QStringLiteral("play"), QStringLiteral("--eq"), QStringLiteral("Polka")});
+    EXPECT_EQ(bad.exitCode, 2);
+}
+
+TEST_F(CliEngine, InfoPrintsOneLinePerKey) {
+    const QString wav = write(QStringLiteral("tone.wav"), test::toneWav(1000, 0.5, 2.0, 1));
+    const auto r = test::runProcess(cli(), {QStringLiteral("info"), wav});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out), QStringLiteral("status: 0\nlength: 00:02\nseconds: 2.000\nrate: 44100\n"
+                                                       "channels: 1\nkbps: 706\ntitle: tone.wav\n"));
+    const auto missing = test::runProcess(cli(), {QStringLiteral("info"), m_dir.filePath(QStringLiteral("no.ogg"))});
+    EXPECT_EQ(missing.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace quira
