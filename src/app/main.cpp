@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/shell/engine_binding.h"
 #include "app/shell/main_window.h"
 #include "app/shell/message_box_sink.h"
 #include "app/shell/qt_dispatcher.h"
@@ -13,6 +14,7 @@
 #include "core/common/message_sink.h"
 #include "core/common/paths.h"
 #include "core/common/text_codec.h"
+#include "core/engine/bass_deck_fx.h"
 #include "core/playlist/m3uLite.h"
 #include "core/shell/m3u_list_file.h"
 
@@ -40,6 +42,10 @@ int main(int argc, char** argv) {
 
     // Windows in their fixed order: the main window, then the others.
     quira::TForm1 form1(m3u, fav, quira::programFolder());
+    // The engine with its ten default bands, bound to the window's sliders.
+    quira::TBassDeckFX engine(dispatcher, &form1);
+    engine.Eqalizer->AutoLoad();
+    form1.setEngineHooks(quira::engineHooksFor(engine));
     quira::SecondaryWindows windows(quira::windowFactory(), form1.texts());
     form1.setWindows(&windows);
     form1.attachSession(session);
