@@ -3,6 +3,7 @@
 #include "app/shell/main_window.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <cstdio>
 
 #include "app/shell/playlist_list_model.h"
 #include "app/shell/secondary_windows.h"
@@ -419,6 +422,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::paintEvent(QPaintEvent*) {
+    if (!m_firstPaintDone) {
+        m_firstPaintDone = true;
+        // The start-up benchmark reads when the face was first drawn.
+        if (qEnvironmentVariableIsSet("QUIRA_TRACE_FIRST_PAINT")) {
+            fprintf(stderr, "quira: first paint at %lld ms\n",
+                    static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+        }
+    }
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     const QImage& fon = m_skin.pictures.image(SkinPictureId::Fon);

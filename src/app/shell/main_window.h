@@ -198,6 +198,7 @@ private:
     QTimer* m_timer2 = nullptr;
     int m_alpha = 0;
     bool m_fadeStarted = false;
+    bool m_firstPaintDone = false;
     QPoint m_dragOffset;
     bool m_dragging = false;
     bool m_syncingBalance = false;

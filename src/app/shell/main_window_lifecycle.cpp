@@ -60,7 +60,16 @@ void TForm1::FormShow(Settings& settings, const FirstShowResult& shown) {
     bookmarksChanged();
 
     // Settings onto their controls; each key was read or kept its default.
-    move(settings.left, settings.top);
+    // A place saved on a screen that is gone would leave the window out of
+    // reach: it then comes back onto the screen.
+    QPoint place(settings.left, settings.top);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desk = screen->availableVirtualGeometry();
+        if (!desk.isEmpty() && !desk.intersects(QRect(place, QSize(std::max(width(), 40), 40)))) {
+            place = desk.topLeft() + QPoint(40, 40);
+        }
+    }
+    move(place);
     m_volume->setPosition(settings.volume);
     for (std::size_t band = 0; band < m_bands.size(); ++band) {
         m_bands[band]->setPosition(settings.eq[band]);
@@ -88,7 +97,7 @@ void TForm1::FormShow(Settings& settings, const FirstShowResult& shown) {
     selectSkin(skinIndexToSelect(settings.skin >= 0 ? std::optional<int>(settings.skin) : std::nullopt,
                                  static_cast<int>(m_skinNames.size())));
     downloadskinClick();
-    m_journalView->scrollToBottom();
+    selectRow(m_journalView, m_journalView->model()->rowCount() - 1);
     if (m_skin.OpenHeight > 0) {
         resize(width(), m_skin.OpenHeight);
     }
@@ -224,12 +233,14 @@ void TForm1::Timer2Timer() {
     m_alpha += 10;
     if (m_alpha >= 250) {
         setWindowOpacity(1.0);
+        update();
         m_timer2->stop();
         m_timer2->deleteLater();
         m_timer2 = nullptr;
         return;
     }
     setWindowOpacity(m_alpha / 255.0);
+    update();  // the X server sees the new opacity with the next frame
 }
 
 }  // namespace quira

@@ -6,7 +6,11 @@
 #include "app/shell/main_window.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QListView>
 #include <QMouseEvent>
@@ -353,6 +357,39 @@ TEST(MainWindowTest, ControlsFollowTheirSettingsAndDriveTheEngine) {
     EXPECT_EQ(out.vklad, static_cast<int>(PanelPage::Journal));
     EXPECT_EQ(out.skin, 1);
     EXPECT_EQ(out.pl, 3);
+}
+
+TEST(MainWindowTest, FadesInWithoutBlockingAndComesBackOntoTheScreen) {
+    FormFixture lists;
+    TForm1 form(lists.m3u, lists.fav, test::binFolder() + u'/');
+    form.FormCreate();
+    Settings settings;
+    settings.left = -20000;  // saved on a screen that is no longer there
+    settings.top = 30000;
+    form.FormShow(settings, {});
+    const QRect desk = QGuiApplication::primaryScreen()->availableVirtualGeometry();
+    EXPECT_TRUE(desk.intersects(form.frameGeometry()));
+
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Quira"));
+    form.show();
+    EXPECT_FALSE(form.fadeFinished());
+    EXPECT_LT(form.windowOpacity(), 0.5);
+    // The fade runs on the event loop: the program answers in between.
+    int ticks = 0;
+    QTimer other;
+    QObject::connect(&other, &QTimer::timeout, [&] { ++ticks; });
+    other.start(1);
+    QElapsedTimer guard;
+    guard.start();
+    while (!form.fadeFinished() && guard.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    EXPECT_TRUE(form.fadeFinished());
+    EXPECT_GT(ticks, 0);
+    EXPECT_DOUBLE_EQ(form.windowOpacity(), 1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(form.findChild<QTimer*>(QStringLiteral("Timer2")), nullptr);
 }
 
 TEST(MainWindowTest, TextsComeFromTheTextTable) {
