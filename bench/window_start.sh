@@ -33,15 +33,21 @@ exec 5>&-
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
 export QUIRA_PROBE_URL=http://127.0.0.1:1/ QUIRA_TRACE_FIRST_PAINT=1
 
-# The data folder of a user with a long playlist.
+# The data folder of a user with a long playlist. The entries' files exist
+# (a list keeps no entry whose file is gone) but are never opened: each
+# entry carries its title and length.
 data=$work/Quira
 mkdir -p "$data"
-python3 - "$data/List.m3u" <<'PY'
-import sys
+python3 - "$data/List.m3u" "$work/Музыка" <<'PY'
+import os, sys
 lines = ["#EXTM3U"]
 for i in range(10000):
+    folder = os.path.join(sys.argv[2], f"Альбом {i // 12}")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, f"{i % 12 + 1:02d} Композиция {i}.mp3")
+    open(path, "wb").close()
     lines.append(f"#EXTINF:{120 + i % 300},Исполнитель {i % 97} - Композиция номер {i}")
-    lines.append(f"/home/user/Музыка/Альбом {i // 12}/{i % 12 + 1:02d} Композиция {i}.mp3")
+    lines.append(path)
 open(sys.argv[1], "wb").write(("\r\n".join(lines) + "\r\n").encode("utf-16"))
 PY
 # Not a first run: the settings exist (from the templates).
@@ -68,7 +74,7 @@ cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 c0=$(cpu); sleep 10; c1=$(cpu)
 rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
 kill -TERM "$pid"; wait "$pid" || true; pid=
-entries=$(iconv -f UTF-16 -t UTF-8 "$data/List.m3u" | grep -c '^#EXTINF')
+entries=$(iconv -f UTF-16 -t UTF-8 "$data/List.m3u" | grep -c '^#EXTINF' || true)
 
 best=$(printf '%s\n' "${starts[@]}" | sort -n | head -n1)
 echo "entries kept: $entries"

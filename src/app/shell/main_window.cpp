@@ -76,7 +76,7 @@ struct LabelSpec {
 
 const LabelSpec kLabels[] = {
     {"LabelIspoln", "Label1", {138, 54, 216, 18}, ""},
-    {"LabelTitle", "Label2", {138, 72, 242, 24}, "Quira Player"},
+    {"LabelTitle", "Label2", {138, 72, 242, 24}, ""},
     {"LabelAlbum", "Label3", {138, 96, 242, 18}, ""},
     {"LabelYear", "Label4", {138, 116, 44, 16}, ""},
     {"LabelTime", "Label5", {14, 254, 60, 16}, "00:00"},
