@@ -73,6 +73,9 @@ sleep 2
 cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
 c0=$(cpu); sleep 10; c1=$(cpu)
 rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+# Most of the resident set is library pages (Qt, ICU, fonts) shared with
+# every other Qt program; the anonymous part is the player's own.
+anon=$(awk '/^RssAnon/ { print $2 }' "/proc/$pid/status")
 kill -TERM "$pid"; wait "$pid" || true; pid=
 entries=$(iconv -f UTF-16 -t UTF-8 "$data/List.m3u" | grep -c '^#EXTINF' || true)
 
@@ -80,4 +83,4 @@ best=$(printf '%s\n' "${starts[@]}" | sort -n | head -n1)
 echo "entries kept: $entries"
 echo "start to first paint: ${starts[*]} ms (best $best ms; target 500 ms)"
 awk -v d=$((c1 - c0)) -v t="$ticks" 'BEGIN { printf "idle CPU: %.2f %% of a core (target 0.5 %%)\n", 100 * d / t / 10 }'
-awk -v k="$rss" 'BEGIN { printf "memory at idle: %.1f MB resident (target 40 MB)\n", k / 1024 }'
+awk -v k="$rss" -v a="$anon" 'BEGIN { printf "memory at idle: %.1f MB resident, %.1f MB of it anonymous (target 40 MB)\n", k / 1024, a / 1024 }'
