@@ -1,21 +1,29 @@
 // quira: the player's window program.
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+#include <QFont>
 
-#include "core/common/message_sink.h"
-#include "core/common/text_codec.h"
-#include "core/playlist/m3uLite.h"
-#include "core/shell/m3u_list_file.h"
+#include <memory>
+
+#include "app/shell/engine_binding.h"
+#include "app/shell/main_window.h"
 #include "app/shell/message_box_sink.h"
 #include "app/shell/qt_dispatcher.h"
+#include "app/shell/secondary_windows.h"
 #include "app/shell/shell_session.h"
+#include "core/common/message_sink.h"
+#include "core/common/paths.h"
+#include "core/common/text_codec.h"
+#include "core/engine/bass_deck_fx.h"
+#include "core/playlist/m3uLite.h"
+#include "core/shell/m3u_list_file.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quira"));
     QApplication::setApplicationDisplayName(QStringLiteral("Quira"));
+    // A face that has Cyrillic glyphs wherever the texts are shown.
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
 
     quira::LegacyCodePage codePage;
     if (quira::parseLegacyCodePage(qEnvironmentVariable("QUIRA_CODEPAGE"), &codePage)) {
@@ -25,20 +33,22 @@ int main(int argc, char** argv) {
     quira::ScopedMessageSink scopedSink(&sink);
     quira::QtDispatcher dispatcher;
 
-    // The skinned main window replaces this placeholder.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quira"));
-    window.setCentralWidget(new QLabel(QStringLiteral("Quira"), &window));
-    window.resize(480, 320);
-
     // The playlist and the bookmarks live as long as the program.
     quira::TM3UList m3u;
     quira::TM3UList fav;
     quira::M3UListFile m3uFile(m3u);
     quira::M3UListFile favFile(fav);
     quira::ShellSession session(quira::DataFolderLayout::current(), {&m3uFile, &favFile, {}});
-    session.setMainWindow(&window);
-    session.start();
-    window.show();
+
+    // Windows in their fixed order: the main window, then the others.
+    quira::TForm1 form1(m3u, fav, quira::programFolder());
+    // The engine with its ten default bands, bound to the window's sliders.
+    quira::TBassDeckFX engine(dispatcher, &form1);
+    engine.Eqalizer->AutoLoad();
+    form1.setEngineHooks(quira::engineHooksFor(engine));
+    quira::SecondaryWindows windows(quira::windowFactory(), form1.texts());
+    form1.setWindows(&windows);
+    form1.attachSession(session);
+    form1.show();
     return QApplication::exec();
 }

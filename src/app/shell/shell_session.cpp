@@ -78,6 +78,9 @@ void ShellSession::close() {
     if (m_lifecycle->isClosed()) {
         return;
     }
+    if (beforeClose) {
+        beforeClose();
+    }
     const CloseResult result =
         m_lifecycle->close(selectedSkinName ? selectedSkinName() : QString());
     report(result.problems, m_quietClose);

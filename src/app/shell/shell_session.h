@@ -53,6 +53,9 @@ public:
 
     // The skin name close() puts into "SkinA"; empty keeps it.
     std::function<QString()> selectedSkinName;
+    // Runs first in close(), before anything is written: the windows put
+    // the state of their controls into the settings here.
+    std::function<void()> beforeClose;
     // The update check: run once the probe has answered, if the player is
     // online and "AutoUp" is on.
     std::function<void()> updateCheck;

@@ -404,7 +404,10 @@ TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
     }
     for (const bool declared : {true, false}) {
         SCOPED_TRACE(declared ? "icy-br" : "sniffed");
-        std::atomic<bool> stillHolding{false};
+        // Set only once the server lets go; open() must return before that.
+        // (A flag raised after the last send would race the client, which
+        // may return before the server thread gets to run again.)
+        std::atomic<bool> released{false};
         ScriptedHttpServer server([&](ScriptedConnection& c) {
             // 128 kbps for 5 s is 80000 bytes; a quarter is 20000 (48 frames).
             c.send(QByteArray("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n") +
@@ -417,7 +420,7 @@ TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
                 c.send(mp3.mid(at, 417));
             }
             c.idle(60'000);
-            stillHolding = false;
+            released = true;
         });
         NetStreamOptions options = quickOptions();
         options.bufferBytes = 5 * 44100 * 4;
@@ -426,7 +429,7 @@ TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
         QString error;
         auto stream = NetStream::open(server.url(u"/r"_qs), options, nullptr, &error);
         ASSERT_TRUE(stream) << error.toStdString();
-        EXPECT_TRUE(stillHolding.load());
+        EXPECT_FALSE(released.load());
         EXPECT_GE(stream->bufferFillPercent(), 25);
         EXPECT_LE(stream->bufferFillPercent(), 30);
         // Resizing the buffer to the rate kept every byte in order.

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# The player's start with a 10,000-entry List.m3u (as the program saves it,
+# so no audio file is opened): time from launch to the first painted window,
+# CPU while idle with the window shown (nothing playing), and resident
+# memory at idle. Runs the release build under its own Xvfb; run it while
+# nobody else is building.
+#   bench/window_start.sh [BIN_DIR]   (default: build/release/bin, built here)
+set -euo pipefail
+. "$(dirname "$0")/../scripts/common.sh"
+cd "$QUIRA_ROOT"
+if [ $# -ge 1 ]; then
+    bin=$1
+else
+    [ -f build/release/build.ninja ] || cmake --preset release >/dev/null
+    cmake --build --preset release --target quira >/dev/null
+    bin="$QUIRA_ROOT/build/release/bin"
+fi
+work=$(mktemp -d)
+xvfb=
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 5> "$work/display"
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+exec 5>&-
+export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+export QUIRA_PROBE_URL=http://127.0.0.1:1/ QUIRA_TRACE_FIRST_PAINT=1
+
+# The data folder of a user with a long playlist. The entries' files exist
+# (a list keeps no entry whose file is gone) but are never opened: each
+# entry carries its title and length.
+data=$work/Quira
+mkdir -p "$data"
+python3 - "$data/List.m3u" "$work/Музыка" <<'PY'
+import os, sys
+lines = ["#EXTM3U"]
+for i in range(10000):
+    folder = os.path.join(sys.argv[2], f"Альбом {i // 12}")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, f"{i % 12 + 1:02d} Композиция {i}.mp3")
+    open(path, "wb").close()
+    lines.append(f"#EXTINF:{120 + i % 300},Исполнитель {i % 97} - Композиция номер {i}")
+    lines.append(path)
+open(sys.argv[1], "wb").write(("\r\n".join(lines) + "\r\n").encode("utf-16"))
+PY
+# Not a first run: the settings exist (from the templates).
+cp "$bin/templates/settings.ini" "$bin/templates/favor.txt" "$bin/templates/journal.txt" "$data/"
+export QUIRA_DATA_DIR=$data
+
+ticks=$(getconf CLK_TCK)
+starts=()
+for run in 1 2 3; do
+    launched=$(date +%s%3N)
+    "$bin/quira" 2> "$work/err.txt" &
+    pid=$!
+    for _ in $(seq 1 300); do grep -q 'first paint at' "$work/err.txt" && break; sleep 0.05; done
+    painted=$(sed -n 's/.*first paint at \([0-9]*\) ms.*/\1/p' "$work/err.txt" | head -n1)
+    [ -n "$painted" ] || { cat "$work/err.txt" >&2; echo "no paint" >&2; exit 1; }
+    starts+=($((painted - launched)))
+    if [ "$run" -lt 3 ]; then
+        kill -TERM "$pid"; wait "$pid" || true; pid=
+    fi
+done
+# Idle: the fade is over, nothing plays; measure 10 s of CPU.
+sleep 2
+cpu() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+c0=$(cpu); sleep 10; c1=$(cpu)
+rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+# Most of the resident set is library pages (Qt, ICU, fonts) shared with
+# every other Qt program; the anonymous part is the player's own.
+anon=$(awk '/^RssAnon/ { print $2 }' "/proc/$pid/status")
+kill -TERM "$pid"; wait "$pid" || true; pid=
+entries=$(iconv -f UTF-16 -t UTF-8 "$data/List.m3u" | grep -c '^#EXTINF' || true)
+
+best=$(printf '%s\n' "${starts[@]}" | sort -n | head -n1)
+echo "entries kept: $entries"
+echo "start to first paint: ${starts[*]} ms (best $best ms; target 500 ms)"
+awk -v d=$((c1 - c0)) -v t="$ticks" 'BEGIN { printf "idle CPU: %.2f %% of a core (target 0.5 %%)\n", 100 * d / t / 10 }'
+awk -v k="$rss" -v a="$anon" 'BEGIN { printf "memory at idle: %.1f MB resident, %.1f MB of it anonymous (target 40 MB)\n", k / 1024, a / 1024 }'

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The real player on a real X server: started on a fresh data folder, its
+# window appears with the size of the skin's background and shows a face
+# (not a blank rectangle); ended by SIGTERM, it leaves its files behind.
+#   main_window_xvfb.sh BIN_DIR
+set -euo pipefail
+BIN=$1
+WORK=$(mktemp -d)
+XVFB_PID=
+QUIRA_PID=
+cleanup() {
+    [ -n "$QUIRA_PID" ] && kill "$QUIRA_PID" 2>/dev/null || true
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; [ -f "$WORK/out.txt" ] && cat "$WORK/out.txt" >&2; exit 1; }
+
+# A display of our own: Xvfb picks a free number and tells it on a pipe.
+exec 5> "$WORK/display"
+Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset > "$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
+exec 5>&-
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$WORK/display")"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+export QUIRA_DATA_DIR=$WORK/Quira QUIRA_PROBE_URL=http://127.0.0.1:1/
+
+"$BIN/quira" > "$WORK/out.txt" 2>&1 &
+QUIRA_PID=$!
+WID=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quira$' | head -n1) || fail "no window"
+# Let the fade-in finish and the first frames be drawn.
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$WID")"
+# The first skin in the list gives the window its width and its open height.
+SKN=$(LC_ALL=C ls "$BIN/skins" | grep -i '\.skn$' | sort -f | head -n1)
+folder=$(grep -i '^Name=' "$BIN/skins/$SKN" | head -n1 | cut -d= -f2 | tr -d '\r')
+fon=$(find "$BIN/skins/$folder/normal" -maxdepth 1 -iname 'fon.png' | head -n1)
+read -r FW FH < <(identify -format '%w %h\n' "$fon")
+open=$(awk -F= 'tolower($0) ~ /^\[plbtn\]/ {s=1; next} /^\[/ {s=0} s && tolower($1)=="open" {print $2}' "$BIN/skins/$SKN" | tr -d '\r')
+[ "$WIDTH" = "$FW" ] || fail "window width $WIDTH, background $FW"
+[ "$HEIGHT" = "${open:-$FH}" ] || fail "window height $HEIGHT, expected ${open:-$FH}"
+
+import -window root "$WORK/shot.png"
+convert "$WORK/shot.png" -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$WORK/window.png"
+colours=$(identify -format '%k' "$WORK/window.png")
+[ "$colours" -gt 200 ] || fail "the window looks blank ($colours colours)"
+# The desktop around it stays black: the window is where X says it is.
+outside=$(convert "$WORK/shot.png" -crop 4x4+0+0 +repage -format '%[fx:maxima.r]' info:)
+[ "$outside" = "0" ] || fail "something drawn outside the window"
+[ -n "${QUIRA_SHOT:-}" ] && cp "$WORK/shot.png" "$QUIRA_SHOT"
+
+kill -TERM "$QUIRA_PID"
+rc=0
+wait "$QUIRA_PID" || rc=$?
+QUIRA_PID=
+[ "$rc" -eq 0 ] || fail "quira exited with $rc after SIGTERM"
+for f in settings.ini List.m3u favor.txt journal.txt; do
+    [ -f "$QUIRA_DATA_DIR/$f" ] || fail "no $f in the data folder"
+done
+grep -q "^Skin=0"$'\r' "$QUIRA_DATA_DIR/settings.ini" || fail "the selected skin was not saved"
+echo "main window: ${WIDTH}x${HEIGHT}, $colours colours"
