@@ -210,6 +210,7 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
     };
     auto relay = std::make_shared<Relay>();
     QString error;
+    NetError code = NetError::None;
     NetStreamOptions options;
     std::unique_ptr<NetStream> net = NetStream::open(
         url, options,
@@ -223,9 +224,14 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
                 channel->onMeta(offset, meta);
             }
         },
-        &error);
+        &error, &code);
     if (!net) {
-        setLastError(error.contains(QLatin1String("timed out"), Qt::CaseInsensitive) ? kErrTimeout : kErrFileOpen);
+        switch (code) {
+        case NetError::Timeout: setLastError(kErrTimeout); break;
+        case NetError::NotAudio: setLastError(kErrFileForm); break;
+        case NetError::InvalidUrl: setLastError(kErrIllParam); break;
+        default: setLastError(kErrFileOpen); break;
+        }
         setLastErrorDetail(error);
         return nullptr;
     }

@@ -3,11 +3,13 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <optional>
 
 #include "core/common/message_sink.h"
 #include "core/common/paths.h"
 #include "core/common/text_codec.h"
 #include "core/engine/audio_layer.h"
+#include "core/engine/stream_meta.h"
 
 namespace quira {
 namespace {
@@ -447,11 +449,13 @@ void TBassDeck::MetaSync(const QByteArray* meta) {
     title = Rfilename;
     const QByteArray bytes = meta != nullptr ? *meta : (m_channel ? m_channel->meta() : QByteArray());
     if (!bytes.isEmpty()) {
-        QString streamTitle;
-        if (!ExtractStreamTitle(DecodeMetaText(bytes, RadioTitleUnicode), &streamTitle)) {
+        // The title's own bytes decide how it is decoded: stations send
+        // UTF-8, Latin-1 or Windows-1251 without saying which.
+        const std::optional<QString> streamTitle = engine::streamTitleText(bytes, RadioTitleUnicode);
+        if (!streamTitle) {
             return;
         }
-        title = streamTitle.trimmed().size() < 2 ? Rfilename : streamTitle;
+        title = streamTitle->trimmed().size() < 2 ? Rfilename : *streamTitle;
     }
     if (meta != nullptr) {
         raise(Notice::TitleChange);  // already on the dispatcher's drain

@@ -86,14 +86,6 @@ void LoadPlugins();
 inline constexpr char16_t kMusicExts[] = u"*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx";
 inline constexpr char16_t kStreamExts[] = u"*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aiff";
 
-// The text between the quotes of StreamTitle='...'; in a metadata text;
-// false when there is no StreamTitle.
-bool ExtractStreamTitle(const QString& meta, QString* title);
-// Metadata bytes as text: UTF-8 when `unicode` and they are valid UTF-8,
-// else Windows-1251 when they read as Cyrillic, else Latin-1; with `unicode`
-// off, the legacy code page.
-QString DecodeMetaText(const QByteArray& bytes, bool unicode);
-
 class TBassDeck {
 public:
     // Create(handle). The device is initialised on first use; `initError()`

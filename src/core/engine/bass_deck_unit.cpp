@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "core/common/paths.h"
-#include "core/common/text_codec.h"
 #include "core/engine/addon_registry.h"
 #include "core/engine/audio_layer.h"
 #include "core/engine/bass_deck.h"
@@ -156,30 +155,10 @@ bool InitBassDevice(void* handle, bool tryMaxRate, QString* error) {
 
 void LoadPlugins() {
     UnicodeFlag = engine::kUnicodeNames;
-    PluginExts.clear();
-    // These names belong to effect, encoder, visualisation and mixer modules,
-    // not decoders.
-    const QStringList exclusions = QStringLiteral("x.so|ow.so|sp.so|enc.so").split(QLatin1Char('|'));
-    QStringList names;
-    const QString folder = programFolder();
-    ListFilesByMask(folder, QStringLiteral("bass*.so"), names, false);
-    for (const QString& name : names) {
-        const QString lower = name.toLower();
-        bool skip = false;
-        for (const QString& excluded : exclusions) {
-            skip = skip || lower.contains(excluded);
-        }
-        if (skip) {
-            continue;
-        }
-        engine::AddonInfo info;
-        if (!engine::addonRegistry().load(withTrailingSeparator(folder) + name, &info)) {
-            continue;
-        }
-        for (const engine::AddonFormat& format : info.formats) {
-            PluginExts += QLatin1Char(';') + format.exts;
-        }
-    }
+    // The exclusion list ("x.so|ow.so|sp.so|enc.so") keeps effect, encoder,
+    // visualisation and mixer modules out; an add-on that fails to load is
+    // skipped without a word.
+    PluginExts = engine::loadAddonFolder(engine::addonRegistry(), programFolder());
     const QString p = PluginExts;
     OpenDialogFilter =
         QStringLiteral("All Formats|*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aiff;*.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx;") +
@@ -188,73 +167,6 @@ void LoadPlugins() {
         p + QStringLiteral(")|") + p + QStringLiteral("|All Files|*.*");
     SupportedExts =
         QStringLiteral("*.mp3;*.mp2;*.mp1;*.ogg;*.wav;*.aiff *.mo3;*.xm;*.mod;*.s3m;*.it;*.mtm;*.umx ") + p;
-}
-
-bool ExtractStreamTitle(const QString& meta, QString* title) {
-    static const QString kKey = QStringLiteral("StreamTitle=");
-    const int b = meta.indexOf(kKey);
-    if (b < 0) {
-        return false;
-    }
-    int start = b + kKey.size();
-    QChar quote;
-    if (start < meta.size() && (meta[start] == u'\'' || meta[start] == u'"')) {
-        quote = meta[start];
-        ++start;
-    }
-    // The title ends at the closing quote followed by ";" (a title may hold
-    // both quotes and semicolons), else at the last quote, else at ";".
-    int end = -1;
-    if (!quote.isNull()) {
-        end = meta.indexOf(QString(quote) + QLatin1Char(';'), start);
-        if (end < 0) {
-            end = meta.lastIndexOf(quote);
-            if (end < start) {
-                end = -1;
-            }
-        }
-    } else {
-        end = meta.indexOf(QLatin1Char(';'), start);
-    }
-    *title = meta.mid(start, end < 0 ? -1 : end - start);
-    return true;
-}
-
-QString DecodeMetaText(const QByteArray& bytes, bool unicode) {
-    QByteArray cut = bytes;
-    const int nul = cut.indexOf('\0');
-    if (nul >= 0) {
-        cut.truncate(nul);
-    }
-    if (!unicode) {
-        return decodeLegacy(cut, defaultLegacyCodePage());
-    }
-    if (isValidUtf8(cut)) {
-        return QString::fromUtf8(cut);
-    }
-    // Not UTF-8: Cyrillic stations send Windows-1251, Icecast sends Latin-1.
-    // Bytes 0xC0..0xFF dominate 1251 text; Latin-1 text has few of them among
-    // its letters.
-    int high = 0;
-    int cyrillicRange = 0;
-    for (const char c : cut) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u >= 0x80) {
-            ++high;
-            if (u >= 0xC0 || u == 0xA8 || u == 0xB8) {
-                ++cyrillicRange;
-            }
-        }
-    }
-    int latinLetters = 0;
-    for (const char c : cut) {
-        const auto u = static_cast<unsigned char>(c);
-        latinLetters += (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ? 1 : 0;
-    }
-    if (high > 0 && cyrillicRange * 10 >= high * 9 && cyrillicRange * 2 >= latinLetters) {
-        return decodeLegacy(cut, LegacyCodePage::Windows1251);
-    }
-    return decodeLegacy(cut, LegacyCodePage::Latin1);
 }
 
 }  // namespace quira

@@ -155,14 +155,17 @@ TEST_F(DeckTest, FloatProcessingSwitchReopensAtTheSamePlace) {
 }
 
 TEST_F(DeckTest, OpenFailuresShowTheirMessageAndLeaveNoStream) {
-    const QString flac = write(QStringLiteral("song.flac"), QByteArray("fLaC\0\0\0\x22", 8));
+    const QString flac = write(QStringLiteral("broken.flac"), QByteArray("fLaC\0\0\0\x22", 8));
+    const QString text = write(QStringLiteral("notes.txt"), QByteArray("not audio"));
     const QString missing = m_dir.filePath(QStringLiteral("missing.mp3"));
     const struct {
         QString item;
         QString text;
         QString caption;
     } cases[] = {
-        {flac, QStringLiteral("Неизвестный формат файла\r\n") + flac, QStringLiteral("Error")},
+        {text, QStringLiteral("Неизвестный формат файла\r\n") + text, QStringLiteral("Error")},
+        {flac, QStringLiteral("Не удалось создать поток\r\nBASS_ERROR_FILEFORM (41)"),
+         QStringLiteral("Error BASS_StreamCreateFile")},
         {missing, QStringLiteral("Файл не найден\r\n") + missing, QStringLiteral("Error")},
         {QStringLiteral("HtTp://127.0.0.1:9/none.mp3"), QStringLiteral("Не удалось создать поток\r\n"),
          QStringLiteral("Error BASS_StreamCreateFile")},
@@ -289,6 +292,76 @@ TEST_F(DeckTest, EqualizerGainsWaitForTheNextStreamAndNewBandsResetIt) {
     m_deck->Eqalizer->HzAdd(12000);
     EXPECT_EQ(m_deck->Status(), -1);
     EXPECT_EQ(m_deck->Eqalizer->BandCount(), 11);
+}
+
+TEST_F(DeckTest, FlacIsRefusedUntilItsAddOnIsLoaded) {
+    const QString wav = tone(QStringLiteral("tone.wav"), 0.5);
+    const QString flac = m_dir.filePath(QStringLiteral("tone.flac"));
+    const auto encoded = test::runProcess(QStringLiteral("ffmpeg"), {QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                                                      QStringLiteral("-i"), wav, flac});
+    ASSERT_EQ(encoded.exitCode, 0) << encoded.err.toStdString();
+
+    QTemporaryDir empty;
+    qputenv("QUIRA_PROGRAM_DIR", empty.path().toUtf8());
+    LoadPlugins();
+    qunsetenv("QUIRA_PROGRAM_DIR");
+    m_deck->Play(flac);
+    EXPECT_EQ(m_deck->Status(), -1);
+    ASSERT_EQ(m_sink.messages().size(), 1u);
+    EXPECT_EQ(m_sink.messages()[0].text, QStringLiteral("Неизвестный формат файла\r\n") + flac);
+
+    LoadPlugins();  // the add-ons beside the binaries
+    m_sink.clear();
+    m_deck->Play(flac);
+    EXPECT_EQ(m_deck->Status(), 1);
+    EXPECT_TRUE(m_sink.messages().empty());
+    ASSERT_TRUE(pump([&] { return m_ends > 0; }));
+    // And it is the tone: decode it once more and listen.
+    auto channel = engine::createFileStream(flac, engine::kStreamDecode | engine::kSampleFloat);
+    ASSERT_TRUE(channel);
+    std::vector<float> out(44100);
+    const std::int64_t frames = channel->render(out.data(), 22050);
+    ASSERT_GT(frames, 10000);
+    out.resize(static_cast<std::size_t>(frames * 2));
+    const test::Pcm pcm{44100, 2, out};
+    EXPECT_NEAR(test::toneAmplitude(pcm.channel(0), 44100, 1000), 0.5, 0.02);
+}
+
+class MetaDeck : public TBassDeckFX {
+public:
+    using TBassDeckFX::TBassDeckFX;
+    void meta(const QString& name, const QByteArray& bytes) {
+        Rfilename = name;
+        MetaSync(&bytes);
+    }
+};
+
+TEST(MetaSync, TitleFromStreamMetadata) {
+    ManualDispatcher dispatcher;
+    MetaDeck deck(dispatcher);
+    int events = 0;
+    deck.OnTitleChange = [&](TBassDeck*) { ++events; };
+    const QString url = QStringLiteral("http://radio.example/live");
+    const struct {
+        QByteArray meta;
+        QString title;
+        int events;
+    } cases[] = {
+        {"StreamTitle='Artist - Song';StreamUrl='';", QStringLiteral("Artist - Song"), 1},
+        {"StreamTitle='';", url, 1},
+        {"StreamTitle='x';", url, 1},
+        {"StreamUrl='http://x';", url, 0},
+        {QByteArray("StreamTitle='\xCA\xE8\xED\xEE - \xC7\xE2\xE5\xE7\xE4\xE0';"), QStringLiteral("Кино - Звезда"), 1},
+        {QByteArray("StreamTitle='Caf\xE9 M\xFCller';\0\0\0", 27), QStringLiteral("Café Müller"), 1},
+        {QByteArray("\x01\xFF\x00garbage", 11), url, 0},
+    };
+    for (const auto& c : cases) {
+        events = 0;
+        deck.title.clear();
+        deck.meta(url, c.meta);
+        EXPECT_EQ(deck.title, c.title) << c.meta.toStdString();
+        EXPECT_EQ(events, c.events) << c.meta.toStdString();
+    }
 }
 
 TEST_F(DeckTest, TrackerModuleMadeHerePlaysAndRendersSound) {

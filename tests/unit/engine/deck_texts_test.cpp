@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "core/engine/bass_deck_fx.h"
 #include "support/test_support.h"
 
@@ -33,7 +35,11 @@ TEST(BassErrorText, NamesKnownCodesAndOnlyNumbersOthers) {
 }
 
 TEST(IsSupportedFile, TestsTheExtensionAgainstTheSupportedMasks) {
+    // A program folder without add-ons: the core formats only.
+    QTemporaryDir empty;
+    qputenv("QUIRA_PROGRAM_DIR", empty.path().toUtf8());
     LoadPlugins();
+    qunsetenv("QUIRA_PROGRAM_DIR");
     const struct {
         const char* name;
         bool supported;
@@ -48,40 +54,13 @@ TEST(IsSupportedFile, TestsTheExtensionAgainstTheSupportedMasks) {
     }
     EXPECT_TRUE(OpenDialogFilter.startsWith(QStringLiteral("All Formats|*.mp3;")));
     EXPECT_TRUE(OpenDialogFilter.endsWith(QStringLiteral("|All Files|*.*")));
-}
+    EXPECT_TRUE(PluginExts.isEmpty());
 
-TEST(ExtractStreamTitle, TakesTheTextBetweenTheQuotes) {
-    const struct {
-        const char* meta;
-        bool found;
-        const char* title;
-    } cases[] = {
-        {"StreamTitle='Artist - Song';StreamUrl='';", true, "Artist - Song"},
-        {"StreamTitle='';", true, ""},
-        {"StreamUrl='x';StreamTitle='Late key';", true, "Late key"},
-        {"StreamTitle='Rock; Roll - It''s';StreamUrl='';", true, "Rock; Roll - It''s"},
-        {"StreamTitle='No end", true, "No end"},
-        {"StreamUrl='http://x';", false, ""},
-        {"", false, ""},
-        {"garbage\x01\x02", false, ""},
-    };
-    for (const auto& c : cases) {
-        QString title;
-        EXPECT_EQ(ExtractStreamTitle(QString::fromUtf8(c.meta), &title), c.found) << c.meta;
-        if (c.found) {
-            EXPECT_EQ(title, QString::fromUtf8(c.title)) << c.meta;
-        }
-    }
-}
-
-TEST(DecodeMetaText, ReadsUtf8Windows1251AndLatin1) {
-    EXPECT_EQ(DecodeMetaText(QByteArray("Кино - Группа крови"), true), QStringLiteral("Кино - Группа крови"));
-    // Windows-1251 bytes of "Кино - Звезда"
-    EXPECT_EQ(DecodeMetaText(QByteArray("\xCA\xE8\xED\xEE - \xC7\xE2\xE5\xE7\xE4\xE0"), true),
-              QStringLiteral("Кино - Звезда"));
-    // Latin-1 bytes of "Café Müller"
-    EXPECT_EQ(DecodeMetaText(QByteArray("Caf\xE9 M\xFCller"), true), QStringLiteral("Café Müller"));
-    EXPECT_EQ(DecodeMetaText(QByteArray("plain\0tail", 10), true), QStringLiteral("plain"));
+    // With the add-ons next to the binaries, their masks join in.
+    LoadPlugins();
+    EXPECT_TRUE(PluginExts.contains(QStringLiteral("*.flac"))) << PluginExts.toStdString();
+    EXPECT_TRUE(IsSupportedFile(QStringLiteral("a.flac")));
+    EXPECT_TRUE(OpenDialogFilter.contains(QStringLiteral("|Other (;")));
 }
 
 TEST(Presets, EighteenNamedCurves) {
