@@ -55,23 +55,13 @@ void M3UPlayableList::remove(int index) {
 
 // --- Transport ---------------------------------------------------------------
 
-// Marks a command as running. Engine events that arrive meanwhile (a modal
-// message box runs an event loop, which drains the dispatcher) wait until the
-// outermost command is over, so they never interleave with it.
-class Transport::CommandScope {
-public:
-    explicit CommandScope(Transport& t) : m_t(t) { ++m_t.m_depth; }
-    ~CommandScope() {
-        if (--m_t.m_depth == 0) {
-            m_t.finishCommand();
-        }
-    }
-    CommandScope(const CommandScope&) = delete;
-    CommandScope& operator=(const CommandScope&) = delete;
+Transport::CommandScope::CommandScope(Transport& transport) : m_t(transport) { ++m_t.m_depth; }
 
-private:
-    Transport& m_t;
-};
+Transport::CommandScope::~CommandScope() {
+    if (--m_t.m_depth == 0) {
+        m_t.finishCommand();
+    }
+}
 
 Transport::Transport(Inputs inputs) : m_in(std::move(inputs)) {
     if (!m_in.randomIndex) {

@@ -102,6 +102,21 @@ public:
     // Runs `job` now, or right after the running command when one runs.
     void runWhenIdle(std::function<void()> job);
 
+    // Marks a command as running for its lifetime: engine events that arrive
+    // meanwhile wait until the outermost one is over. Every command here holds
+    // one; the window may hold one around its own handlers that run a modal
+    // dialog (a message box's event loop drains the dispatcher).
+    class CommandScope {
+    public:
+        explicit CommandScope(Transport& transport);
+        ~CommandScope();
+        CommandScope(const CommandScope&) = delete;
+        CommandScope& operator=(const CommandScope&) = delete;
+
+    private:
+        Transport& m_t;
+    };
+
     // State the window shows and the settings keep.
     bool PlayFromBookmarks() const { return m_playFromBookmarks; }
     void setPlayFromBookmarks(bool value) { m_playFromBookmarks = value; }
@@ -126,7 +141,6 @@ public:
     std::function<void()> OnSpectrumStop;               // Timer1 found no playing
 
 private:
-    class CommandScope;
     void enginePlay(const QString& path);
     void engineStop();
     void playEntry(PlayableList& list);
