@@ -55,7 +55,9 @@ void M3UPlayableList::remove(int index) {
 
 // --- Transport ---------------------------------------------------------------
 
-Transport::CommandScope::CommandScope(Transport& transport) : m_t(transport) { ++m_t.m_depth; }
+Transport::CommandScope::CommandScope(Transport& transport) : m_t(transport) {
+    ++m_t.m_depth;
+}
 
 Transport::CommandScope::~CommandScope() {
     if (--m_t.m_depth == 0) {

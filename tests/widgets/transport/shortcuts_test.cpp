@@ -1,12 +1,12 @@
 // The main window's shortcut table: every row is a key sequence Qt reads
 // back as written, and no key runs two commands.
 
-#include <gtest/gtest.h>
+#include "core/shell/shortcuts.h"
 
 #include <QKeySequence>
 #include <QSet>
 
-#include "core/shell/shortcuts.h"
+#include <gtest/gtest.h>
 
 namespace quira {
 namespace {
