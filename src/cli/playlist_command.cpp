@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-
 #include <algorithm>
 
 #include "cli/command.h"
@@ -75,9 +74,23 @@ int runShow(const QStringList& args) {
         return 1;
     }
     for (int i = 0; i < list.count(); ++i) {
-        printLine(QString::number(i) + u'\t' +
-                  quira::EntryDisplayLine(list, i, list.count()) + u'\t' + list.Files[i]);
+        printLine(QString::number(i) + u'\t' + quira::EntryDisplayLine(list, i, list.count()) +
+                  u'\t' + list.Files[i]);
     }
+    return 0;
+}
+
+// The number of entries only: for scripts, and for timing a load on its own.
+int runCount(const QStringList& args) {
+    if (args.size() != 1) {
+        printError(QStringLiteral("usage: playlist count FILE.m3u"));
+        return 2;
+    }
+    TM3UList list;
+    if (!load(list, args[0])) {
+        return 1;
+    }
+    printLine(QString::number(list.count()));
     return 0;
 }
 
@@ -148,13 +161,16 @@ int runPlaylist(const QStringList& args) {
     if (sub == u"show") {
         return runShow(args.mid(1));
     }
+    if (sub == u"count") {
+        return runCount(args.mid(1));
+    }
     if (sub == u"sort") {
         return runSort(args.mid(1));
     }
     if (sub == u"add") {
         return runAdd(args.mid(1));
     }
-    printError(QStringLiteral("usage: playlist show|sort|add ..."));
+    printError(QStringLiteral("usage: playlist show|count|sort|add ..."));
     return 2;
 }
 
@@ -162,6 +178,7 @@ int runPlaylist(const QStringList& args) {
 
 QUIRA_CLI_COMMAND(playlist, "playlist",
                   "playlist show FILE.m3u\n"
+                  "playlist count FILE.m3u\n"
                   "playlist sort --by title|file|duration IN OUT\n"
                   "playlist add OUT ITEM...",
                   runPlaylist);

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/engine/addon_registry.h"
 #include "core/engine/core_decoders.h"
@@ -202,11 +204,16 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
     if (deviceNeeded(flags)) {
         return nullptr;
     }
-    // The reader's metadata may arrive before the channel exists; a relay
-    // holds the channel once it does and passes each block on.
+    // The reader's metadata may arrive before the channel exists, and after
+    // it is gone. The relay keeps what came early and hands it over once the
+    // channel is attached; the channel detaches itself first thing when it is
+    // destroyed. It holds a plain pointer: the reader thread must never hold
+    // the last reference to the channel, whose destruction joins that thread.
+    // Lock order: relay mutex, then the channel's own locks.
     struct Relay {
         std::mutex mutex;
-        std::weak_ptr<Channel> channel;  // guarded by mutex
+        Channel* channel = nullptr;                               // guarded by mutex
+        std::vector<std::pair<std::int64_t, QByteArray>> early;  // guarded by mutex
     };
     auto relay = std::make_shared<Relay>();
     QString error;
@@ -215,13 +222,11 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
     std::unique_ptr<NetStream> net = NetStream::open(
         url, options,
         [relay](std::int64_t offset, const QByteArray& meta) {
-            std::shared_ptr<Channel> channel;
-            {
-                std::lock_guard lock(relay->mutex);
-                channel = relay->channel.lock();
-            }
-            if (channel) {
-                channel->onMeta(offset, meta);
+            std::lock_guard lock(relay->mutex);
+            if (relay->channel != nullptr) {
+                relay->channel->onMeta(offset, meta);
+            } else if (relay->early.size() < 64) {
+                relay->early.emplace_back(offset, meta);
             }
         },
         &error, &code);
@@ -254,11 +259,22 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
     }
     auto channel = finish(std::move(decoder), flags, raw, {});
     if (channel) {
-        if (!firstMeta.isEmpty()) {
-            channel->onMeta(0, firstMeta);
-        }
+        Channel* attached = channel.get();
+        channel->setOnDestroy([relay] {
+            std::lock_guard lock(relay->mutex);
+            relay->channel = nullptr;
+        });
         std::lock_guard lock(relay->mutex);
-        relay->channel = channel;
+        // What came before the channel existed: the blocks in order, or the
+        // latest one when the reader kept no list.
+        if (relay->early.empty() && !firstMeta.isEmpty()) {
+            relay->early.emplace_back(0, firstMeta);
+        }
+        for (const auto& [offset, meta] : relay->early) {
+            attached->onMeta(offset, meta);
+        }
+        relay->early.clear();
+        relay->channel = attached;
     }
     return channel;
 }

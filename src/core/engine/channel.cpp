@@ -42,6 +42,9 @@ Channel::Channel(std::unique_ptr<Decoder> decoder, std::uint32_t flags, ByteSour
 }
 
 Channel::~Channel() {
+    if (m_onDestroy) {
+        m_onDestroy();
+    }
     m_quit = true;
     m_playing = false;
     if (m_cancelSource != nullptr) {

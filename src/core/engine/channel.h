@@ -60,6 +60,9 @@ public:
 
     // Installs the sync procedure (before playing).
     void setSync(SyncProc sync);
+    // Runs first thing in the destructor, before the thread stops (used to
+    // cut the network reader's metadata path to this channel).
+    void setOnDestroy(std::function<void()> onDestroy) { m_onDestroy = std::move(onDestroy); }
 
     // restart: from the beginning; else resume where it stood. false when
     // the device cannot take the stream (lastError says why).
@@ -145,6 +148,7 @@ private:
     std::int64_t m_ringFrames = 0;       // frames written to the output, guarded by m_visMutex
     std::atomic<std::int64_t> m_outLatency{0};
 
+    std::function<void()> m_onDestroy;
     QByteArray m_id3v1;
     mutable std::mutex m_metaMutex;
     QByteArray m_meta;  // guarded by m_metaMutex

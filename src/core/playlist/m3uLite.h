@@ -36,7 +36,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <cstdint>
 #include <functional>
 #include <vector>

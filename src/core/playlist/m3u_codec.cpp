@@ -6,13 +6,45 @@
 
 namespace quira {
 
-QStringList decodeM3ULines(QByteArrayView bytes) { return splitLines(decodeText(bytes).text); }
+QStringList decodeM3ULines(QByteArrayView bytes) {
+    return splitLines(decodeText(bytes).text);
+}
+
+QString decodeM3UText(QByteArrayView bytes) {
+    return decodeText(bytes).text;
+}
+
+std::vector<QStringView> splitM3ULineViews(QStringView text) {
+    // The rules of splitLines(): CR LF, lone CR and lone LF end a line; a
+    // final line break does not start an empty last line.
+    std::vector<QStringView> lines;
+    const char16_t* const begin = text.utf16();
+    const qsizetype n = text.size();
+    lines.reserve(static_cast<size_t>(n / 32 + 16));  // a guess; saves most regrowth
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = begin[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.emplace_back(begin + start, i - start);
+            if (c == u'\r' && i + 1 < n && begin[i + 1] == u'\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < n) {
+        lines.emplace_back(begin + start, n - start);
+    }
+    return lines;
+}
 
 QByteArray encodeM3ULines(const QStringList& lines) {
     return encodeText(joinLines(lines, u"\r\n"), TextEncoding::Utf16LE, true);
 }
 
-bool isStreamPath(QStringView path) { return path.startsWith(u"http", Qt::CaseInsensitive); }
+bool isStreamPath(QStringView path) {
+    return path.startsWith(u"http", Qt::CaseInsensitive);
+}
 
 QStringView trimBlanks(QStringView text) {
     qsizetype begin = 0;
@@ -62,12 +94,42 @@ std::optional<int> parseInt32(QStringView text) {
     return static_cast<int>(value);
 }
 
-QString cutArtistPart(const QString& title, int limit) {
-    const qsizetype dash = title.indexOf(u" - ");
-    if (limit >= 0 && dash > limit) {
-        return title.first(limit) + title.sliced(dash);
+namespace {
+
+// Index of the first " - " in `text`, or -1. Looks for the dash first: most
+// titles hold one or two, and the dash search is the fast one.
+qsizetype findArtistSeparator(QStringView text) {
+    qsizetype from = 1;
+    while (from + 1 < text.size()) {
+        const qsizetype dash = text.indexOf(u'-', from);
+        if (dash < 0 || dash + 1 >= text.size()) {
+            return -1;
+        }
+        if (text[dash - 1] == u' ' && text[dash + 1] == u' ') {
+            return dash - 1;
+        }
+        from = dash + 1;
     }
-    return title;
+    return -1;
+}
+
+QString cutArtistView(QStringView title, int limit) {
+    const qsizetype dash = findArtistSeparator(title);
+    if (limit >= 0 && dash > limit) {
+        QString out;
+        out.reserve(limit + title.size() - dash);
+        out += title.first(limit);
+        out += title.sliced(dash);
+        return out;
+    }
+    return title.toString();
+}
+
+}  // namespace
+
+QString cutArtistPart(const QString& title, int limit) {
+    const qsizetype dash = findArtistSeparator(title);
+    return (limit >= 0 && dash > limit) ? cutArtistView(title, limit) : title;
 }
 
 std::optional<ExtInfValues> parseExtInf(QStringView line, int artistLimit) {
@@ -87,7 +149,7 @@ std::optional<ExtInfValues> parseExtInf(QStringView line, int artistLimit) {
     if (!number) {
         return std::nullopt;
     }
-    return ExtInfValues{*number, cutArtistPart(text.toString(), artistLimit)};
+    return ExtInfValues{*number, cutArtistView(text, artistLimit)};
 }
 
 namespace {

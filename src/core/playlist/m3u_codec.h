@@ -17,8 +17,8 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <optional>
+#include <vector>
 
 namespace quira {
 
@@ -26,6 +26,10 @@ inline constexpr QStringView kExtM3UHeader = u"#EXTM3U";
 inline constexpr QStringView kExtInfMarker = u"#EXTINF:";
 
 QStringList decodeM3ULines(QByteArrayView bytes);
+// The decoded text and its lines as views into it, for readers that do not
+// need a string per line (large playlists). Same lines as decodeM3ULines.
+QString decodeM3UText(QByteArrayView bytes);
+std::vector<QStringView> splitM3ULineViews(QStringView text);
 QByteArray encodeM3ULines(const QStringList& lines);
 
 // Whether a text is a stream address: its lower-case form begins with "http"

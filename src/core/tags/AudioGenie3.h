@@ -19,13 +19,14 @@
 // are, so unchanged multi-value fields and full dates survive. Failures come
 // back as false with a one-line reason in lastError().
 //
-// Broken or hostile files are read as far as TagLib can; nothing here throws.
+// Broken or hostile files are read as far as TagLib can; compressed ID3v2
+// frames that would inflate past 64 MB are kept from TagLib (id3v2_scan.h);
+// empty files and files without audio count as unrecognised. Nothing throws.
 // Threads: the UI thread only; no globals apart from TagLib's ID3v1 text
 // handler, installed once.
 
 #include <QByteArray>
 #include <QString>
-
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -75,7 +76,7 @@ public:
     QString AUDIOGetTrackW() const;
     QString AUDIOGetYearW() const;
     QString AUDIOGetChannelModeW() const;
-    std::int32_t AUDIOGetBitrateW() const;     // kbit/s
+    std::int32_t AUDIOGetBitrateW() const;  // kbit/s
     std::int32_t AUDIOGetChannelsW() const;
     std::int32_t AUDIOGetSampleRateW() const;  // Hz
     std::int32_t AUDIOGetFileSizeW() const;    // bytes, clamped to the 32-bit range
@@ -115,8 +116,8 @@ public:
     QString WMAGetPictureMimeW(std::int16_t index);
     std::int32_t WMAGetPictureSizeW(std::int16_t index);
     std::int32_t WMAGetPictureArrayW(char* buffer, std::int32_t size, std::int16_t index);
-    bool WMAAddPictureFileW(const QString& imageFile, const QString& description,
-                            TPictureType type, std::int16_t index);
+    bool WMAAddPictureFileW(const QString& imageFile, const QString& description, TPictureType type,
+                            std::int16_t index);
     bool WMASaveChangesToFileW(const QString& fileName);
 
     // The reason of the last failed call, one line.
@@ -124,8 +125,21 @@ public:
 
     // Which TagLib file class the current file needs (finer than the format code).
     enum class Kind : std::uint8_t {
-        None, Mpeg, Flac, OggVorbis, OggOpus, OggSpeex, OggFlac, Asf, Ape, Wav, Aiff, Mpc, Mp4,
-        TrueAudio, WavPack
+        None,
+        Mpeg,
+        Flac,
+        OggVorbis,
+        OggOpus,
+        OggSpeex,
+        OggFlac,
+        Asf,
+        Ape,
+        Wav,
+        Aiff,
+        Mpc,
+        Mp4,
+        TrueAudio,
+        WavPack
     };
 
     struct Picture {
@@ -145,7 +159,8 @@ private:
     const Picture* pictureAt(PictureHome home, std::int16_t index);
     QString pictureMime(PictureHome home, std::int16_t index);
     std::int32_t pictureSize(PictureHome home, std::int16_t index);
-    std::int32_t pictureArray(PictureHome home, char* buffer, std::int32_t size, std::int16_t index);
+    std::int32_t pictureArray(PictureHome home, char* buffer, std::int32_t size,
+                              std::int16_t index);
     bool addPictureFile(PictureHome home, const QString& imageFile, const QString& description,
                         TPictureType type, bool link);
     bool savePictures(PictureHome home, const QString& fileName);

@@ -2,9 +2,9 @@
 // ASF WM/Picture attributes (WMA). Read when first asked for, added through
 // the same copy-and-rename write as the text fields.
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QBuffer>
 
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
@@ -41,10 +41,14 @@ TagLib::ByteVector toVector(const QByteArray& data) {
 
 // The MIME type of an image file, by its first bytes, else by its suffix.
 QByteArray sniffImageMime(const QByteArray& data, const QString& fileName) {
-    if (data.startsWith("\xFF\xD8\xFF")) return "image/jpeg";
-    if (data.startsWith("\x89PNG\r\n\x1A\n")) return "image/png";
-    if (data.startsWith("GIF87a") || data.startsWith("GIF89a")) return "image/gif";
-    if (data.startsWith("BM")) return "image/bmp";
+    if (data.startsWith("\xFF\xD8\xFF"))
+        return "image/jpeg";
+    if (data.startsWith("\x89PNG\r\n\x1A\n"))
+        return "image/png";
+    if (data.startsWith("GIF87a") || data.startsWith("GIF89a"))
+        return "image/gif";
+    if (data.startsWith("BM"))
+        return "image/bmp";
     if (data.size() >= 12 && data.startsWith("RIFF") && data.mid(8, 4) == "WEBP") {
         return "image/webp";
     }
@@ -55,13 +59,18 @@ QByteArray sniffImageMime(const QByteArray& data, const QString& fileName) {
     return "image/" + suffix.toLatin1();
 }
 
-int homeIndex(TAudioGenie3::PictureHome home) { return static_cast<int>(home); }
+int homeIndex(TAudioGenie3::PictureHome home) {
+    return static_cast<int>(home);
+}
 
 bool homeFits(TAudioGenie3::Kind kind, TAudioGenie3::PictureHome home) {
     switch (home) {
-    case TAudioGenie3::PictureHome::Id3v2: return kind == TAudioGenie3::Kind::Mpeg;
-    case TAudioGenie3::PictureHome::Flac: return kind == TAudioGenie3::Kind::Flac;
-    case TAudioGenie3::PictureHome::Asf: return kind == TAudioGenie3::Kind::Asf;
+        case TAudioGenie3::PictureHome::Id3v2:
+            return kind == TAudioGenie3::Kind::Mpeg;
+        case TAudioGenie3::PictureHome::Flac:
+            return kind == TAudioGenie3::Kind::Flac;
+        case TAudioGenie3::PictureHome::Asf:
+            return kind == TAudioGenie3::Kind::Asf;
     }
     return false;
 }
@@ -75,9 +84,11 @@ void readPictures(TagLib::File* file, TAudioGenie3::PictureHome home,
             return;
         }
         for (const TagLib::ID3v2::Frame* frame : mpeg->ID3v2Tag()->frameList("APIC")) {
-            if (const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
+            if (const auto* apic =
+                    dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(frame)) {
                 out->push_back({apic->mimeType().to8Bit(true).c_str(), toBytes(apic->picture()),
-                                fromTagString(apic->description()), static_cast<int>(apic->type())});
+                                fromTagString(apic->description()),
+                                static_cast<int>(apic->type())});
             }
         }
     } else if (home == Home::Flac) {
@@ -87,7 +98,8 @@ void readPictures(TagLib::File* file, TAudioGenie3::PictureHome home,
         }
         for (const TagLib::FLAC::Picture* picture : flac->pictureList()) {
             out->push_back({picture->mimeType().to8Bit(true).c_str(), toBytes(picture->data()),
-                            fromTagString(picture->description()), static_cast<int>(picture->type())});
+                            fromTagString(picture->description()),
+                            static_cast<int>(picture->type())});
         }
     } else {
         auto* asf = dynamic_cast<TagLib::ASF::File*>(file);
@@ -103,7 +115,8 @@ void readPictures(TagLib::File* file, TAudioGenie3::PictureHome home,
             const TagLib::ASF::Picture picture = attribute.toPicture();
             if (picture.isValid()) {
                 out->push_back({picture.mimeType().to8Bit(true).c_str(), toBytes(picture.picture()),
-                                fromTagString(picture.description()), static_cast<int>(picture.type())});
+                                fromTagString(picture.description()),
+                                static_cast<int>(picture.type())});
             }
         }
     }
@@ -115,10 +128,13 @@ const std::vector<TAudioGenie3::Picture>& TAudioGenie3::pictures(PictureHome hom
     std::optional<std::vector<Picture>>& cached = m_pictures[homeIndex(home)];
     if (!cached) {
         cached.emplace();
-        if (homeFits(m_kind, home) && tags::isRegularFile(m_path)) {
-            const std::unique_ptr<TagLib::File> file = tags::openTagFile(m_kind, m_path);
-            if (file && file->isValid()) {
-                readPictures(file.get(), home, &*cached);
+        qint64 size = 0;
+        tags::Id3v2Verdict verdict;
+        if (homeFits(m_kind, home) && tags::probeFile(m_path, &size, &verdict) && !verdict.refuse) {
+            const tags::OpenedFile opened =
+                tags::openTagFile(m_kind, m_path, false, verdict.patches);
+            if (opened.file && opened.file->isValid()) {
+                readPictures(opened.file.get(), home, &*cached);
             }
         }
     }
@@ -199,9 +215,13 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
     const bool ok = tags::editFileAtomically(
         fileName,
         [&](tags::FdStream& stream, QString* error) {
+            if (!tags::defuseCopy(stream, error)) {
+                return false;
+            }
             const std::unique_ptr<TagLib::File> file = tags::openTagFile(kind, &stream);
             if (!file || !file->isValid()) {
-                *error = QStringLiteral("the file is no longer a %1 file").arg(formatName(m_format));
+                *error =
+                    QStringLiteral("the file is no longer a %1 file").arg(formatName(m_format));
                 return false;
             }
             bool saved = false;
@@ -213,9 +233,11 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
                 TagLib::ID3v2::Tag* tag = mpeg->ID3v2Tag(true);
                 for (const Picture& picture : added) {
                     auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
-                    frame->setMimeType(TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
+                    frame->setMimeType(
+                        TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
                     frame->setDescription(toTagString(picture.description));
-                    frame->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(picture.type));
+                    frame->setType(
+                        static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(picture.type));
                     frame->setPicture(toVector(picture.data));
                     frame->setTextEncoding(TagLib::String::UTF16);
                     tag->addFrame(frame);
@@ -227,11 +249,13 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
                 if (mpeg->hasAPETag()) {
                     tags |= TagLib::MPEG::File::APE;
                 }
-                saved = mpeg->save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+                saved = mpeg->save(tags, TagLib::File::StripNone, version,
+                                   TagLib::File::DoNotDuplicate);
             } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file.get())) {
                 for (const Picture& picture : added) {
                     auto* block = new TagLib::FLAC::Picture;
-                    block->setMimeType(TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
+                    block->setMimeType(
+                        TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
                     block->setDescription(toTagString(picture.description));
                     block->setType(static_cast<TagLib::FLAC::Picture::Type>(picture.type));
                     block->setData(toVector(picture.data));
@@ -255,7 +279,8 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
             } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
                 for (const Picture& picture : added) {
                     TagLib::ASF::Picture asfPicture;
-                    asfPicture.setMimeType(TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
+                    asfPicture.setMimeType(
+                        TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
                     asfPicture.setDescription(toTagString(picture.description));
                     asfPicture.setType(static_cast<TagLib::ASF::Picture::Type>(picture.type));
                     asfPicture.setPicture(toVector(picture.data));
@@ -278,9 +303,14 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
     return ok;
 }
 
-QString TAudioGenie3::ID3V2GetPictureMimeW(std::int16_t index) { return pictureMime(PictureHome::Id3v2, index); }
-std::int32_t TAudioGenie3::ID3V2GetPictureSizeW(std::int16_t index) { return pictureSize(PictureHome::Id3v2, index); }
-std::int32_t TAudioGenie3::ID3V2GetPictureArrayW(char* buffer, std::int32_t size, std::int16_t index) {
+QString TAudioGenie3::ID3V2GetPictureMimeW(std::int16_t index) {
+    return pictureMime(PictureHome::Id3v2, index);
+}
+std::int32_t TAudioGenie3::ID3V2GetPictureSizeW(std::int16_t index) {
+    return pictureSize(PictureHome::Id3v2, index);
+}
+std::int32_t TAudioGenie3::ID3V2GetPictureArrayW(char* buffer, std::int32_t size,
+                                                 std::int16_t index) {
     return pictureArray(PictureHome::Id3v2, buffer, size, index);
 }
 bool TAudioGenie3::ID3V2AddPictureFileW(const QString& imageFile, const QString& description,
@@ -291,9 +321,14 @@ bool TAudioGenie3::ID3V2SaveChangesToFileW(const QString& fileName) {
     return savePictures(PictureHome::Id3v2, fileName);
 }
 
-QString TAudioGenie3::FLACGetPictureMimeW(std::int16_t index) { return pictureMime(PictureHome::Flac, index); }
-std::int32_t TAudioGenie3::FLACGetPictureSizeW(std::int16_t index) { return pictureSize(PictureHome::Flac, index); }
-std::int32_t TAudioGenie3::FLACGetPictureArrayW(char* buffer, std::int32_t size, std::int16_t index) {
+QString TAudioGenie3::FLACGetPictureMimeW(std::int16_t index) {
+    return pictureMime(PictureHome::Flac, index);
+}
+std::int32_t TAudioGenie3::FLACGetPictureSizeW(std::int16_t index) {
+    return pictureSize(PictureHome::Flac, index);
+}
+std::int32_t TAudioGenie3::FLACGetPictureArrayW(char* buffer, std::int32_t size,
+                                                std::int16_t index) {
     return pictureArray(PictureHome::Flac, buffer, size, index);
 }
 bool TAudioGenie3::FLACAddPictureFileW(const QString& imageFile, const QString& description,
@@ -304,9 +339,14 @@ bool TAudioGenie3::FLACSaveChangesToFileW(const QString& fileName) {
     return savePictures(PictureHome::Flac, fileName);
 }
 
-QString TAudioGenie3::WMAGetPictureMimeW(std::int16_t index) { return pictureMime(PictureHome::Asf, index); }
-std::int32_t TAudioGenie3::WMAGetPictureSizeW(std::int16_t index) { return pictureSize(PictureHome::Asf, index); }
-std::int32_t TAudioGenie3::WMAGetPictureArrayW(char* buffer, std::int32_t size, std::int16_t index) {
+QString TAudioGenie3::WMAGetPictureMimeW(std::int16_t index) {
+    return pictureMime(PictureHome::Asf, index);
+}
+std::int32_t TAudioGenie3::WMAGetPictureSizeW(std::int16_t index) {
+    return pictureSize(PictureHome::Asf, index);
+}
+std::int32_t TAudioGenie3::WMAGetPictureArrayW(char* buffer, std::int32_t size,
+                                               std::int16_t index) {
     return pictureArray(PictureHome::Asf, buffer, size, index);
 }
 bool TAudioGenie3::WMAAddPictureFileW(const QString& imageFile, const QString& description,

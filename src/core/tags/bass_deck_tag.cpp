@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QImageReader>
-
 #include <limits>
 
 #include "core/common/text_codec.h"
@@ -11,7 +10,9 @@
 namespace quira {
 namespace {
 
-bool isTrimmed(QChar c) { return c.unicode() <= 0x20; }
+bool isTrimmed(QChar c) {
+    return c.unicode() <= 0x20;
+}
 
 QString trimControls(const QString& text) {
     qsizetype begin = 0;
@@ -37,7 +38,8 @@ bool decodePicture(const QByteArray& bytes, const QString& mime, QImage* image, 
     reader.setAllocationLimit(256);
     QImage decoded = reader.read();
     if (decoded.isNull()) {
-        const bool other = bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n");
+        const bool other =
+            bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("\x89PNG\r\n\x1A\n");
         if (other) {
             buffer.seek(0);
             QImageReader sniffing(&buffer);
@@ -112,8 +114,9 @@ bool TBassTag::SaveToFile(QString* error) {
 }
 
 bool TBassTag::PictureSupport() const {
-    return m_loaded && (m_fileFormat == TAudioFormatID::MPEG || m_fileFormat == TAudioFormatID::WMA ||
-                        m_fileFormat == TAudioFormatID::FLAC);
+    return m_loaded &&
+           (m_fileFormat == TAudioFormatID::MPEG || m_fileFormat == TAudioFormatID::WMA ||
+            m_fileFormat == TAudioFormatID::FLAC);
 }
 
 QString TBassTag::AUDIOPictureExtract(QByteArray* img) {
@@ -130,18 +133,18 @@ QString TBassTag::AUDIOPictureExtract(QByteArray* img) {
     QString mime;
     std::int32_t size = 0;
     switch (m_fileFormat) {
-    case TAudioFormatID::MPEG:
-        mime = ID3V2GetPictureMimeW(1).toLower();
-        size = ID3V2GetPictureSizeW(1);
-        break;
-    case TAudioFormatID::FLAC:
-        mime = FLACGetPictureMimeW(1).toLower();
-        size = FLACGetPictureSizeW(1);
-        break;
-    default:
-        mime = WMAGetPictureMimeW(1).toLower();
-        size = WMAGetPictureSizeW(1);
-        break;
+        case TAudioFormatID::MPEG:
+            mime = ID3V2GetPictureMimeW(1).toLower();
+            size = ID3V2GetPictureSizeW(1);
+            break;
+        case TAudioFormatID::FLAC:
+            mime = FLACGetPictureMimeW(1).toLower();
+            size = FLACGetPictureSizeW(1);
+            break;
+        default:
+            mime = WMAGetPictureMimeW(1).toLower();
+            size = WMAGetPictureSizeW(1);
+            break;
     }
     if (size <= 0 || !IsPictureMime(mime)) {
         return none;
@@ -149,9 +152,15 @@ QString TBassTag::AUDIOPictureExtract(QByteArray* img) {
     img->resize(size);
     std::int32_t copied = 0;
     switch (m_fileFormat) {
-    case TAudioFormatID::MPEG: copied = ID3V2GetPictureArrayW(img->data(), size, 1); break;
-    case TAudioFormatID::FLAC: copied = FLACGetPictureArrayW(img->data(), size, 1); break;
-    default: copied = WMAGetPictureArrayW(img->data(), size, 1); break;
+        case TAudioFormatID::MPEG:
+            copied = ID3V2GetPictureArrayW(img->data(), size, 1);
+            break;
+        case TAudioFormatID::FLAC:
+            copied = FLACGetPictureArrayW(img->data(), size, 1);
+            break;
+        default:
+            copied = WMAGetPictureArrayW(img->data(), size, 1);
+            break;
     }
     if (copied != size) {
         img->clear();
@@ -188,18 +197,18 @@ bool TBassTag::SavePictureByFile(const QString& fileImage, bool asLink, QString*
     const std::int32_t link = asLink ? -1 : 0;
     bool ok = false;
     switch (m_fileFormat) {
-    case TAudioFormatID::MPEG:
-        ok = ID3V2AddPictureFileW(fileImage, QString(), TPictureType::OTHER, link) &&
-             ID3V2SaveChangesToFileW(m_lastFile);
-        break;
-    case TAudioFormatID::FLAC:
-        ok = FLACAddPictureFileW(fileImage, QString(), TPictureType::OTHER, link) &&
-             FLACSaveChangesToFileW(m_lastFile);
-        break;
-    default:
-        ok = WMAAddPictureFileW(fileImage, QString(), TPictureType::OTHER, 1) &&
-             WMASaveChangesToFileW(m_lastFile);
-        break;
+        case TAudioFormatID::MPEG:
+            ok = ID3V2AddPictureFileW(fileImage, QString(), TPictureType::OTHER, link) &&
+                 ID3V2SaveChangesToFileW(m_lastFile);
+            break;
+        case TAudioFormatID::FLAC:
+            ok = FLACAddPictureFileW(fileImage, QString(), TPictureType::OTHER, link) &&
+                 FLACSaveChangesToFileW(m_lastFile);
+            break;
+        default:
+            ok = WMAAddPictureFileW(fileImage, QString(), TPictureType::OTHER, 1) &&
+                 WMASaveChangesToFileW(m_lastFile);
+            break;
     }
     return ok ? true : failed(lastError());
 }
@@ -226,63 +235,160 @@ std::int32_t RoundDuration(std::int64_t milliseconds) {
     if (rest > 500 || (rest == 500 && seconds % 2 == 1)) {
         ++seconds;
     }
-    return static_cast<std::int32_t>(std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max()));
 }
 
 const QStringList& GenreNames() {
     static const QStringList names = {
-        QStringLiteral("Blues"), QStringLiteral("Classic Rock"), QStringLiteral("Country"),
-        QStringLiteral("Dance"), QStringLiteral("Disco"), QStringLiteral("Funk"),
-        QStringLiteral("Grunge"), QStringLiteral("Hip-Hop"), QStringLiteral("Jazz"),
-        QStringLiteral("Metal"), QStringLiteral("New Age"), QStringLiteral("Oldies"),
-        QStringLiteral("Other"), QStringLiteral("Pop"), QStringLiteral("R&B"),
-        QStringLiteral("Rap"), QStringLiteral("Reggae"), QStringLiteral("Rock"),
-        QStringLiteral("Techno"), QStringLiteral("Industrial"), QStringLiteral("Alternative"),
-        QStringLiteral("Ska"), QStringLiteral("Death Metal"), QStringLiteral("Pranks"),
-        QStringLiteral("Soundtrack"), QStringLiteral("Euro-Techno"), QStringLiteral("Ambient"),
-        QStringLiteral("Trip-Hop"), QStringLiteral("Vocal"), QStringLiteral("Jazz+Funk"),
-        QStringLiteral("Fusion"), QStringLiteral("Trance"), QStringLiteral("Classical"),
-        QStringLiteral("Instrumental"), QStringLiteral("Acid"), QStringLiteral("House"),
-        QStringLiteral("Game"), QStringLiteral("Sound Clip"), QStringLiteral("Gospel"),
-        QStringLiteral("Noise"), QStringLiteral("AlternRock"), QStringLiteral("Bass"),
-        QStringLiteral("Soul"), QStringLiteral("Punk"), QStringLiteral("Space"),
-        QStringLiteral("Meditative"), QStringLiteral("Instrumental Pop"),
-        QStringLiteral("Instrumental Rock"), QStringLiteral("Ethnic"), QStringLiteral("Gothic"),
-        QStringLiteral("Darkwave"), QStringLiteral("Techno-Industrial"),
-        QStringLiteral("Electronic"), QStringLiteral("Pop-Folk"), QStringLiteral("Eurodance"),
-        QStringLiteral("Dream"), QStringLiteral("Southern Rock"), QStringLiteral("Comedy"),
-        QStringLiteral("Cult"), QStringLiteral("Gangsta"), QStringLiteral("Top 40"),
-        QStringLiteral("Christian Rap"), QStringLiteral("Pop/Funk"), QStringLiteral("Jungle"),
-        QStringLiteral("Native American"), QStringLiteral("Cabaret"), QStringLiteral("New Wave"),
-        QStringLiteral("Psychadelic"), QStringLiteral("Rave"), QStringLiteral("Showtunes"),
-        QStringLiteral("Trailer"), QStringLiteral("Lo-Fi"), QStringLiteral("Tribal"),
-        QStringLiteral("Acid Punk"), QStringLiteral("Acid Jazz"), QStringLiteral("Polka"),
-        QStringLiteral("Retro"), QStringLiteral("Musical"), QStringLiteral("Rock & Roll"),
-        QStringLiteral("Hard Rock"), QStringLiteral("Folk"), QStringLiteral("Folk-Rock"),
-        QStringLiteral("National Folk"), QStringLiteral("Swing"), QStringLiteral("Fast Fusion"),
-        QStringLiteral("Bebob"), QStringLiteral("Latin"), QStringLiteral("Revival"),
-        QStringLiteral("Celtic"), QStringLiteral("Bluegrass"), QStringLiteral("Avantgarde"),
-        QStringLiteral("Gothic Rock"), QStringLiteral("Progessive Rock"),
-        QStringLiteral("Psychedelic Rock"), QStringLiteral("Symphonic Rock"),
-        QStringLiteral("Slow Rock"), QStringLiteral("Big Band"), QStringLiteral("Chorus"),
-        QStringLiteral("Easy Listening"), QStringLiteral("Acoustic"), QStringLiteral("Humour"),
-        QStringLiteral("Speech"), QStringLiteral("Chanson"), QStringLiteral("Opera"),
-        QStringLiteral("Chamber Music"), QStringLiteral("Sonata"), QStringLiteral("Symphony"),
-        QStringLiteral("Booty Bass"), QStringLiteral("Primus"), QStringLiteral("Porn Groove"),
-        QStringLiteral("Satire"), QStringLiteral("Slow Jam"), QStringLiteral("Club"),
-        QStringLiteral("Tango"), QStringLiteral("Samba"), QStringLiteral("Folklore"),
-        QStringLiteral("Ballad"), QStringLiteral("Power Ballad"), QStringLiteral("Rhythmic Soul"),
-        QStringLiteral("Freestyle"), QStringLiteral("Duet"), QStringLiteral("Punk Rock"),
-        QStringLiteral("Drum Solo"), QStringLiteral("A capella"), QStringLiteral("Euro-House"),
-        QStringLiteral("Dance Hall"), QStringLiteral("Goa"), QStringLiteral("Drum & Bass"),
-        QStringLiteral("Club-House"), QStringLiteral("Hardcore"), QStringLiteral("Terror"),
-        QStringLiteral("Indie"), QStringLiteral("BritPop"), QStringLiteral("Afro-Punk"),
-        QStringLiteral("Polsk Punk"), QStringLiteral("Beat"),
-        QStringLiteral("Christian Gangsta Rap"), QStringLiteral("Heavy Metal"),
-        QStringLiteral("Black Metal"), QStringLiteral("Crossover"),
-        QStringLiteral("Contemporary Christian"), QStringLiteral("Christian Rock"),
-        QStringLiteral("Merengue"), QStringLiteral("Salsa"), QStringLiteral("Trash Metal"),
-        QStringLiteral("Anime"), QStringLiteral("JPop"), QStringLiteral("Synthpop"),
+        QStringLiteral("Blues"),
+        QStringLiteral("Classic Rock"),
+        QStringLiteral("Country"),
+        QStringLiteral("Dance"),
+        QStringLiteral("Disco"),
+        QStringLiteral("Funk"),
+        QStringLiteral("Grunge"),
+        QStringLiteral("Hip-Hop"),
+        QStringLiteral("Jazz"),
+        QStringLiteral("Metal"),
+        QStringLiteral("New Age"),
+        QStringLiteral("Oldies"),
+        QStringLiteral("Other"),
+        QStringLiteral("Pop"),
+        QStringLiteral("R&B"),
+        QStringLiteral("Rap"),
+        QStringLiteral("Reggae"),
+        QStringLiteral("Rock"),
+        QStringLiteral("Techno"),
+        QStringLiteral("Industrial"),
+        QStringLiteral("Alternative"),
+        QStringLiteral("Ska"),
+        QStringLiteral("Death Metal"),
+        QStringLiteral("Pranks"),
+        QStringLiteral("Soundtrack"),
+        QStringLiteral("Euro-Techno"),
+        QStringLiteral("Ambient"),
+        QStringLiteral("Trip-Hop"),
+        QStringLiteral("Vocal"),
+        QStringLiteral("Jazz+Funk"),
+        QStringLiteral("Fusion"),
+        QStringLiteral("Trance"),
+        QStringLiteral("Classical"),
+        QStringLiteral("Instrumental"),
+        QStringLiteral("Acid"),
+        QStringLiteral("House"),
+        QStringLiteral("Game"),
+        QStringLiteral("Sound Clip"),
+        QStringLiteral("Gospel"),
+        QStringLiteral("Noise"),
+        QStringLiteral("AlternRock"),
+        QStringLiteral("Bass"),
+        QStringLiteral("Soul"),
+        QStringLiteral("Punk"),
+        QStringLiteral("Space"),
+        QStringLiteral("Meditative"),
+        QStringLiteral("Instrumental Pop"),
+        QStringLiteral("Instrumental Rock"),
+        QStringLiteral("Ethnic"),
+        QStringLiteral("Gothic"),
+        QStringLiteral("Darkwave"),
+        QStringLiteral("Techno-Industrial"),
+        QStringLiteral("Electronic"),
+        QStringLiteral("Pop-Folk"),
+        QStringLiteral("Eurodance"),
+        QStringLiteral("Dream"),
+        QStringLiteral("Southern Rock"),
+        QStringLiteral("Comedy"),
+        QStringLiteral("Cult"),
+        QStringLiteral("Gangsta"),
+        QStringLiteral("Top 40"),
+        QStringLiteral("Christian Rap"),
+        QStringLiteral("Pop/Funk"),
+        QStringLiteral("Jungle"),
+        QStringLiteral("Native American"),
+        QStringLiteral("Cabaret"),
+        QStringLiteral("New Wave"),
+        QStringLiteral("Psychadelic"),
+        QStringLiteral("Rave"),
+        QStringLiteral("Showtunes"),
+        QStringLiteral("Trailer"),
+        QStringLiteral("Lo-Fi"),
+        QStringLiteral("Tribal"),
+        QStringLiteral("Acid Punk"),
+        QStringLiteral("Acid Jazz"),
+        QStringLiteral("Polka"),
+        QStringLiteral("Retro"),
+        QStringLiteral("Musical"),
+        QStringLiteral("Rock & Roll"),
+        QStringLiteral("Hard Rock"),
+        QStringLiteral("Folk"),
+        QStringLiteral("Folk-Rock"),
+        QStringLiteral("National Folk"),
+        QStringLiteral("Swing"),
+        QStringLiteral("Fast Fusion"),
+        QStringLiteral("Bebob"),
+        QStringLiteral("Latin"),
+        QStringLiteral("Revival"),
+        QStringLiteral("Celtic"),
+        QStringLiteral("Bluegrass"),
+        QStringLiteral("Avantgarde"),
+        QStringLiteral("Gothic Rock"),
+        QStringLiteral("Progessive Rock"),
+        QStringLiteral("Psychedelic Rock"),
+        QStringLiteral("Symphonic Rock"),
+        QStringLiteral("Slow Rock"),
+        QStringLiteral("Big Band"),
+        QStringLiteral("Chorus"),
+        QStringLiteral("Easy Listening"),
+        QStringLiteral("Acoustic"),
+        QStringLiteral("Humour"),
+        QStringLiteral("Speech"),
+        QStringLiteral("Chanson"),
+        QStringLiteral("Opera"),
+        QStringLiteral("Chamber Music"),
+        QStringLiteral("Sonata"),
+        QStringLiteral("Symphony"),
+        QStringLiteral("Booty Bass"),
+        QStringLiteral("Primus"),
+        QStringLiteral("Porn Groove"),
+        QStringLiteral("Satire"),
+        QStringLiteral("Slow Jam"),
+        QStringLiteral("Club"),
+        QStringLiteral("Tango"),
+        QStringLiteral("Samba"),
+        QStringLiteral("Folklore"),
+        QStringLiteral("Ballad"),
+        QStringLiteral("Power Ballad"),
+        QStringLiteral("Rhythmic Soul"),
+        QStringLiteral("Freestyle"),
+        QStringLiteral("Duet"),
+        QStringLiteral("Punk Rock"),
+        QStringLiteral("Drum Solo"),
+        QStringLiteral("A capella"),
+        QStringLiteral("Euro-House"),
+        QStringLiteral("Dance Hall"),
+        QStringLiteral("Goa"),
+        QStringLiteral("Drum & Bass"),
+        QStringLiteral("Club-House"),
+        QStringLiteral("Hardcore"),
+        QStringLiteral("Terror"),
+        QStringLiteral("Indie"),
+        QStringLiteral("BritPop"),
+        QStringLiteral("Afro-Punk"),
+        QStringLiteral("Polsk Punk"),
+        QStringLiteral("Beat"),
+        QStringLiteral("Christian Gangsta Rap"),
+        QStringLiteral("Heavy Metal"),
+        QStringLiteral("Black Metal"),
+        QStringLiteral("Crossover"),
+        QStringLiteral("Contemporary Christian"),
+        QStringLiteral("Christian Rock"),
+        QStringLiteral("Merengue"),
+        QStringLiteral("Salsa"),
+        QStringLiteral("Trash Metal"),
+        QStringLiteral("Anime"),
+        QStringLiteral("JPop"),
+        QStringLiteral("Synthpop"),
     };
     return names;
 }

@@ -15,7 +15,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <cstdint>
 
 #include "core/tags/AudioGenie3.h"

@@ -14,6 +14,7 @@
 #include <taglib/oggflacfile.h>
 #include <taglib/opusfile.h>
 #include <taglib/speexfile.h>
+#include <taglib/tfilestream.h>
 #include <taglib/trueaudiofile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/wavfile.h>
@@ -57,66 +58,122 @@ Kind kindOf(const TagLib::File* file) {
     if (file == nullptr) {
         return Kind::None;
     }
-    if (dynamic_cast<const TagLib::MPEG::File*>(file)) return Kind::Mpeg;
-    if (dynamic_cast<const TagLib::FLAC::File*>(file)) return Kind::Flac;
-    if (dynamic_cast<const TagLib::Ogg::Vorbis::File*>(file)) return Kind::OggVorbis;
-    if (dynamic_cast<const TagLib::Ogg::Opus::File*>(file)) return Kind::OggOpus;
-    if (dynamic_cast<const TagLib::Ogg::Speex::File*>(file)) return Kind::OggSpeex;
-    if (dynamic_cast<const TagLib::Ogg::FLAC::File*>(file)) return Kind::OggFlac;
-    if (dynamic_cast<const TagLib::ASF::File*>(file)) return Kind::Asf;
-    if (dynamic_cast<const TagLib::APE::File*>(file)) return Kind::Ape;
-    if (dynamic_cast<const TagLib::RIFF::WAV::File*>(file)) return Kind::Wav;
-    if (dynamic_cast<const TagLib::RIFF::AIFF::File*>(file)) return Kind::Aiff;
-    if (dynamic_cast<const TagLib::MPC::File*>(file)) return Kind::Mpc;
-    if (dynamic_cast<const TagLib::MP4::File*>(file)) return Kind::Mp4;
-    if (dynamic_cast<const TagLib::TrueAudio::File*>(file)) return Kind::TrueAudio;
-    if (dynamic_cast<const TagLib::WavPack::File*>(file)) return Kind::WavPack;
+    if (dynamic_cast<const TagLib::MPEG::File*>(file))
+        return Kind::Mpeg;
+    if (dynamic_cast<const TagLib::FLAC::File*>(file))
+        return Kind::Flac;
+    if (dynamic_cast<const TagLib::Ogg::Vorbis::File*>(file))
+        return Kind::OggVorbis;
+    if (dynamic_cast<const TagLib::Ogg::Opus::File*>(file))
+        return Kind::OggOpus;
+    if (dynamic_cast<const TagLib::Ogg::Speex::File*>(file))
+        return Kind::OggSpeex;
+    if (dynamic_cast<const TagLib::Ogg::FLAC::File*>(file))
+        return Kind::OggFlac;
+    if (dynamic_cast<const TagLib::ASF::File*>(file))
+        return Kind::Asf;
+    if (dynamic_cast<const TagLib::APE::File*>(file))
+        return Kind::Ape;
+    if (dynamic_cast<const TagLib::RIFF::WAV::File*>(file))
+        return Kind::Wav;
+    if (dynamic_cast<const TagLib::RIFF::AIFF::File*>(file))
+        return Kind::Aiff;
+    if (dynamic_cast<const TagLib::MPC::File*>(file))
+        return Kind::Mpc;
+    if (dynamic_cast<const TagLib::MP4::File*>(file))
+        return Kind::Mp4;
+    if (dynamic_cast<const TagLib::TrueAudio::File*>(file))
+        return Kind::TrueAudio;
+    if (dynamic_cast<const TagLib::WavPack::File*>(file))
+        return Kind::WavPack;
     return Kind::None;  // tracker modules and the like: not tag files for the player
 }
 
 TAudioFormatID formatOf(Kind kind) {
     switch (kind) {
-    case Kind::Mpeg: return TAudioFormatID::MPEG;
-    case Kind::Flac: return TAudioFormatID::FLAC;
-    case Kind::OggVorbis:
-    case Kind::OggOpus:
-    case Kind::OggSpeex:
-    case Kind::OggFlac: return TAudioFormatID::OGGVORBIS;
-    case Kind::Asf: return TAudioFormatID::WMA;
-    case Kind::Ape: return TAudioFormatID::MONKEY;
-    case Kind::Wav:
-    case Kind::Aiff: return TAudioFormatID::WAV;
-    case Kind::Mpc: return TAudioFormatID::MPEGPLUS;
-    case Kind::Mp4: return TAudioFormatID::MP4M4A;
-    case Kind::TrueAudio: return TAudioFormatID::TTA;
-    case Kind::WavPack: return TAudioFormatID::WAVPACK;
-    case Kind::None: break;
+        case Kind::Mpeg:
+            return TAudioFormatID::MPEG;
+        case Kind::Flac:
+            return TAudioFormatID::FLAC;
+        case Kind::OggVorbis:
+        case Kind::OggOpus:
+        case Kind::OggSpeex:
+        case Kind::OggFlac:
+            return TAudioFormatID::OGGVORBIS;
+        case Kind::Asf:
+            return TAudioFormatID::WMA;
+        case Kind::Ape:
+            return TAudioFormatID::MONKEY;
+        case Kind::Wav:
+        case Kind::Aiff:
+            return TAudioFormatID::WAV;
+        case Kind::Mpc:
+            return TAudioFormatID::MPEGPLUS;
+        case Kind::Mp4:
+            return TAudioFormatID::MP4M4A;
+        case Kind::TrueAudio:
+            return TAudioFormatID::TTA;
+        case Kind::WavPack:
+            return TAudioFormatID::WAVPACK;
+        case Kind::None:
+            break;
     }
     return TAudioFormatID::UNKNOWN;
 }
 
 namespace {
 
+// Shows TagLib patched frame headers in place of the file's own.
+class PatchedFileStream final : public TagLib::FileStream {
+public:
+    PatchedFileStream(TagLib::FileName name, std::vector<HeaderPatch> patches)
+        : TagLib::FileStream(name, true), m_patches(std::move(patches)) {}
+
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        const long position = tell();
+        TagLib::ByteVector block = TagLib::FileStream::readBlock(length);
+        applyPatches(m_patches, position, block.data(), block.size());
+        return block;
+    }
+
+private:
+    std::vector<HeaderPatch> m_patches;
+};
+
 template <typename Source>
-std::unique_ptr<TagLib::File> open(Kind kind, Source source) {
-    constexpr bool noProps = false;
+std::unique_ptr<TagLib::File> open(Kind kind, Source source, bool readProps) {
     auto* id3 = TagLib::ID3v2::FrameFactory::instance();
     switch (kind) {
-    case Kind::Mpeg: return std::make_unique<TagLib::MPEG::File>(source, id3, noProps);
-    case Kind::Flac: return std::make_unique<TagLib::FLAC::File>(source, id3, noProps);
-    case Kind::OggVorbis: return std::make_unique<TagLib::Ogg::Vorbis::File>(source, noProps);
-    case Kind::OggOpus: return std::make_unique<TagLib::Ogg::Opus::File>(source, noProps);
-    case Kind::OggSpeex: return std::make_unique<TagLib::Ogg::Speex::File>(source, noProps);
-    case Kind::OggFlac: return std::make_unique<TagLib::Ogg::FLAC::File>(source, noProps);
-    case Kind::Asf: return std::make_unique<TagLib::ASF::File>(source, noProps);
-    case Kind::Ape: return std::make_unique<TagLib::APE::File>(source, noProps);
-    case Kind::Wav: return std::make_unique<TagLib::RIFF::WAV::File>(source, noProps);
-    case Kind::Aiff: return std::make_unique<TagLib::RIFF::AIFF::File>(source, noProps);
-    case Kind::Mpc: return std::make_unique<TagLib::MPC::File>(source, noProps);
-    case Kind::Mp4: return std::make_unique<TagLib::MP4::File>(source, noProps);
-    case Kind::TrueAudio: return std::make_unique<TagLib::TrueAudio::File>(source, id3, noProps);
-    case Kind::WavPack: return std::make_unique<TagLib::WavPack::File>(source, noProps);
-    case Kind::None: break;
+        case Kind::Mpeg:
+            return std::make_unique<TagLib::MPEG::File>(source, id3, readProps);
+        case Kind::Flac:
+            return std::make_unique<TagLib::FLAC::File>(source, id3, readProps);
+        case Kind::OggVorbis:
+            return std::make_unique<TagLib::Ogg::Vorbis::File>(source, readProps);
+        case Kind::OggOpus:
+            return std::make_unique<TagLib::Ogg::Opus::File>(source, readProps);
+        case Kind::OggSpeex:
+            return std::make_unique<TagLib::Ogg::Speex::File>(source, readProps);
+        case Kind::OggFlac:
+            return std::make_unique<TagLib::Ogg::FLAC::File>(source, readProps);
+        case Kind::Asf:
+            return std::make_unique<TagLib::ASF::File>(source, readProps);
+        case Kind::Ape:
+            return std::make_unique<TagLib::APE::File>(source, readProps);
+        case Kind::Wav:
+            return std::make_unique<TagLib::RIFF::WAV::File>(source, readProps);
+        case Kind::Aiff:
+            return std::make_unique<TagLib::RIFF::AIFF::File>(source, readProps);
+        case Kind::Mpc:
+            return std::make_unique<TagLib::MPC::File>(source, readProps);
+        case Kind::Mp4:
+            return std::make_unique<TagLib::MP4::File>(source, readProps);
+        case Kind::TrueAudio:
+            return std::make_unique<TagLib::TrueAudio::File>(source, id3, readProps);
+        case Kind::WavPack:
+            return std::make_unique<TagLib::WavPack::File>(source, readProps);
+        case Kind::None:
+            break;
     }
     return nullptr;
 }
@@ -124,12 +181,20 @@ std::unique_ptr<TagLib::File> open(Kind kind, Source source) {
 }  // namespace
 
 std::unique_ptr<TagLib::File> openTagFile(Kind kind, TagLib::IOStream* stream) {
-    return open(kind, stream);
+    return open(kind, stream, false);
 }
 
-std::unique_ptr<TagLib::File> openTagFile(Kind kind, const QString& path) {
+OpenedFile openTagFile(Kind kind, const QString& path, bool readProperties,
+                       const std::vector<HeaderPatch>& patches) {
     const QByteArray name = QFile::encodeName(path);
-    return open(kind, TagLib::FileName(name.constData()));
+    OpenedFile opened;
+    if (patches.empty()) {
+        opened.file = open(kind, TagLib::FileName(name.constData()), readProperties);
+    } else {
+        opened.stream = std::make_unique<PatchedFileStream>(name.constData(), patches);
+        opened.file = open(kind, opened.stream.get(), readProperties);
+    }
+    return opened;
 }
 
 }  // namespace quira::tags

@@ -2,13 +2,14 @@
 // TagLib file classes by kind, and text conversions, private to the tags folder.
 
 #include <QString>
+#include <memory>
+#include <vector>
 
 #include <taglib/tfile.h>
 #include <taglib/tstring.h>
 
-#include <memory>
-
 #include "core/tags/AudioGenie3.h"
+#include "core/tags/id3v2_scan.h"
 
 namespace quira::tags {
 
@@ -20,9 +21,16 @@ TAudioFormatID formatOf(Kind kind);
 
 // Opens a file of a known kind on a stream (for writing through a copy).
 std::unique_ptr<TagLib::File> openTagFile(Kind kind, TagLib::IOStream* stream);
-// Opens a file of a known kind by name without reading audio properties
-// (for pictures). The caller has checked that it is a regular file.
-std::unique_ptr<TagLib::File> openTagFile(Kind kind, const QString& path);
+// A file opened by name, with the stream it reads through when the file's
+// frame headers are shown patched (id3v2_scan.h). The file goes first.
+struct OpenedFile {
+    std::unique_ptr<TagLib::IOStream> stream;
+    std::unique_ptr<TagLib::File> file;
+};
+// Opens a file of a known kind by name, with or without audio properties.
+// The caller has checked that it is a regular file.
+OpenedFile openTagFile(Kind kind, const QString& path, bool readProperties,
+                       const std::vector<HeaderPatch>& patches);
 
 // TagLib's String(const char*) is Latin-1; these go through UTF-8 both ways.
 inline TagLib::String toTagString(const QString& text) {

@@ -2,22 +2,25 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <vector>
+#include "core/tags/id3v2_scan.h"
 
 namespace quira::tags {
 namespace {
 
 constexpr long kChunk = 1 << 20;
 
-QString errnoText(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+QString errnoText(int err) {
+    return QString::fromLocal8Bit(std::strerror(err));
+}
 
 // Closes a descriptor and removes the temporary file unless released.
 class TempFile {
@@ -103,7 +106,9 @@ bool copyAll(int from, int to, QString* error) {
 
 FdStream::FdStream(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
 
-TagLib::FileName FdStream::name() const { return m_name.c_str(); }
+TagLib::FileName FdStream::name() const {
+    return m_name.c_str();
+}
 
 void FdStream::fail(int err) {
     if (m_error.isEmpty()) {
@@ -244,15 +249,15 @@ void FdStream::removeBlock(unsigned long start, unsigned long length) {
 
 void FdStream::seek(long offset, Position p) {
     switch (p) {
-    case Beginning:
-        m_pos = offset;
-        break;
-    case Current:
-        m_pos += offset;
-        break;
-    case End:
-        m_pos = length() + offset;
-        break;
+        case Beginning:
+            m_pos = offset;
+            break;
+        case Current:
+            m_pos += offset;
+            break;
+        case End:
+            m_pos = length() + offset;
+            break;
     }
     m_pos = std::max(0L, m_pos);
 }
@@ -281,6 +286,52 @@ bool isRegularFile(const QString& path, qint64* size) {
     if (size != nullptr) {
         *size = static_cast<qint64>(st.st_size);
     }
+    return true;
+}
+
+bool defuseCopy(FdStream& copy, QString* error) {
+    const ReadAt read = [&copy](qint64 offset, qint64 length) {
+        copy.seek(static_cast<long>(offset));
+        const TagLib::ByteVector data = copy.readBlock(static_cast<unsigned long>(length));
+        return QByteArray(data.data(), static_cast<qsizetype>(data.size()));
+    };
+    const Id3v2Verdict verdict = scanId3v2Compression(read);
+    if (verdict.refuse) {
+        *error = QStringLiteral("the tag holds compressed frames too large to read");
+        return false;
+    }
+    for (const HeaderPatch& patch : verdict.patches) {
+        copy.seek(static_cast<long>(patch.offset));
+        copy.writeBlock(TagLib::ByteVector(patch.bytes.constData(),
+                                           static_cast<unsigned int>(patch.bytes.size())));
+    }
+    copy.seek(0);
+    return !copy.failed();
+}
+
+bool probeFile(const QString& path, qint64* size, Id3v2Verdict* verdict) {
+    const QByteArray name = QFile::encodeName(path);
+    const Fd fd(name.isEmpty() ? -1 : ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    *size = static_cast<qint64>(st.st_size);
+    // The first block serves the tag header and most frame headers at once.
+    QByteArray head(4096, Qt::Uninitialized);
+    const ssize_t got = ::pread(fd.get(), head.data(), head.size(), 0);
+    head.resize(std::max<ssize_t>(got, 0));
+    const ReadAt read = [&](qint64 offset, qint64 length) {
+        if (offset + length <= head.size()) {
+            return head.mid(offset, length);
+        }
+        const qint64 count = std::max<qint64>(0, std::min(length, *size - offset));
+        QByteArray data(count, Qt::Uninitialized);
+        const ssize_t n = count > 0 ? ::pread(fd.get(), data.data(), count, offset) : 0;
+        data.resize(std::max<ssize_t>(n, 0));
+        return data;
+    };
+    *verdict = head.startsWith("ID3") ? scanId3v2Compression(read) : Id3v2Verdict{};
     return true;
 }
 
@@ -316,9 +367,11 @@ bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error
 
     const QFileInfo targetInfo(target);
     TempFile temp;
-    std::string pattern = QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") +
-                                            targetInfo.fileName() + QStringLiteral(".XXXXXX"))
-                              .toStdString();
+    // A short name of our own: the file's name plus a suffix could pass the
+    // file system's limit on name length.
+    std::string pattern =
+        QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.quira-tags-XXXXXX"))
+            .toStdString();
     temp.m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (temp.m_fd < 0) {
         return failWith(errnoText(errno));
@@ -330,7 +383,8 @@ bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error
     }
     FdStream stream(temp.m_fd, temp.m_path);
     if (!edit(stream, &reason)) {
-        return failWith(reason.isEmpty() ? QStringLiteral("the tags could not be written") : reason);
+        return failWith(reason.isEmpty() ? QStringLiteral("the tags could not be written")
+                                         : reason);
     }
     if (stream.failed()) {
         return failWith(stream.error());

@@ -12,11 +12,12 @@
 // Used from the UI thread only; no globals.
 
 #include <QString>
+#include <functional>
+#include <string>
 
 #include <taglib/tiostream.h>
 
-#include <functional>
-#include <string>
+#include "core/tags/id3v2_scan.h"
 
 namespace quira::tags {
 
@@ -63,5 +64,15 @@ bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error
 // Regular-file test without following into FIFOs or devices (opening a FIFO
 // for reading would block for ever). Fills the size when given.
 bool isRegularFile(const QString& path, qint64* size = nullptr);
+
+// Looks at the copy about to be edited as probeFile() does and writes the
+// patched frame headers into it, so the frames TagLib must not inflate stay
+// inert. False (with a reason) when the copy must not reach TagLib at all.
+bool defuseCopy(FdStream& copy, QString* error);
+
+// Opens the file once without blocking (a FIFO would block), checks that it
+// is a regular file and looks at its leading ID3v2 tag (id3v2_scan.h).
+// False when it is no regular file.
+bool probeFile(const QString& path, qint64* size, Id3v2Verdict* verdict);
 
 }  // namespace quira::tags

@@ -6,14 +6,14 @@
 namespace quira {
 namespace {
 
-struct PictureSpec {
+struct PictureEntry {
     SkinPictureId id;
     const char16_t* normal;  // file in "normal"
     const char16_t* other;   // file in "move" and "down"; nullptr: normal only
 };
 
 // In loading order within a state folder.
-constexpr std::array<PictureSpec, kSkinPictureCount> kPictures = {{
+constexpr std::array<PictureEntry, kSkinPictureCount> kPictures = {{
     {SkinPictureId::Forward, u"left.PNG", u"left.PNG"},
     {SkinPictureId::PlayPause, u"play.PNG", u"play.PNG"},
     {SkinPictureId::Back, u"right.PNG", u"right.PNG"},
@@ -46,7 +46,7 @@ constexpr std::array<PictureSpec, kSkinPictureCount> kPictures = {{
     {SkinPictureId::StatusStop, u"statusstop.PNG", nullptr},
 }};
 
-const PictureSpec& specOf(SkinPictureId id) { return kPictures[static_cast<std::size_t>(id)]; }
+const PictureEntry& entryOf(SkinPictureId id) { return kPictures[static_cast<std::size_t>(id)]; }
 
 std::size_t indexOf(SkinPictureState state) { return static_cast<std::size_t>(state); }
 
@@ -64,11 +64,11 @@ QString skinPictureStateFolder(SkinPictureState state) {
     return {};
 }
 
-bool skinPictureHasStates(SkinPictureId id) { return specOf(id).other != nullptr; }
+bool skinPictureHasStates(SkinPictureId id) { return entryOf(id).other != nullptr; }
 
 QString skinPictureFileName(SkinPictureId id, SkinPictureState state) {
-    const PictureSpec& spec = specOf(id);
-    const char16_t* name = state == SkinPictureState::Normal ? spec.normal : spec.other;
+    const PictureEntry& entry = entryOf(id);
+    const char16_t* name = state == SkinPictureState::Normal ? entry.normal : entry.other;
     return name ? QString::fromUtf16(name) : QString();
 }
 
@@ -77,9 +77,9 @@ const std::vector<SkinPictureRef>& skinPictureLoadOrder() {
         std::vector<SkinPictureRef> refs;
         for (const SkinPictureState state :
              {SkinPictureState::Normal, SkinPictureState::Move, SkinPictureState::Down}) {
-            for (const PictureSpec& spec : kPictures) {
-                if (state == SkinPictureState::Normal || spec.other) {
-                    refs.push_back({spec.id, state});
+            for (const PictureEntry& entry : kPictures) {
+                if (state == SkinPictureState::Normal || entry.other) {
+                    refs.push_back({entry.id, state});
                 }
             }
         }

@@ -1,10 +1,9 @@
 // Broken playlists load without a crash or a hang and keep what can be read.
 
 #include <QFile>
+#include <random>
 
 #include <gtest/gtest.h>
-
-#include <random>
 
 #include "core/playlist/m3uLite.h"
 #include "core/playlist/m3u_codec.h"
@@ -22,7 +21,8 @@ test::PlaylistFolder& folder() {
 QByteArray utf16le(const QString& text, bool bom = true) {
     QByteArray out = bom ? QByteArray("\xFF\xFE", 2) : QByteArray();
     for (const QChar c : text) {
-        out.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
+        out.append(static_cast<char>(c.unicode() & 0xFF))
+            .append(static_cast<char>(c.unicode() >> 8));
     }
     return out;
 }
@@ -64,19 +64,27 @@ TEST(PlaylistBadInputTest, BrokenFilesKeepWhatCanBeRead) {
         {"only utf16 mark", QByteArray("\xFF\xFE", 2), {}},
         {"only utf8 mark", QByteArray("\xEF\xBB\xBF"), {}},
         {"odd utf16 byte", utf16le(good) + QByteArray("\x41", 1), {QStringLiteral("Good")}},
-        {"nul ends the text", good.toUtf8() + QByteArray("\0\r\n#EXTINF:5,After\r\na.mp3\r\n", 27),
+        {"nul ends the text",
+         good.toUtf8() + QByteArray("\0\r\n#EXTINF:5,After\r\na.mp3\r\n", 27),
          {QStringLiteral("Good")}},
         {"utf16 nul", utf16le(good + QChar(0) + good), {QStringLiteral("Good")}},
-        {"unpaired surrogates", utf16le(badSurrogates), {badSurrogates.section(u',', 1).section(u'\r', 0, 0)}},
-        {"10 MB title", (QStringLiteral("#EXTINF:1,") + hugeTitle + QStringLiteral("\na.mp3\n")).toUtf8() + good.toUtf8(),
+        {"unpaired surrogates",
+         utf16le(badSurrogates),
+         {badSurrogates.section(u',', 1).section(u'\r', 0, 0)}},
+        {"10 MB title",
+         (QStringLiteral("#EXTINF:1,") + hugeTitle + QStringLiteral("\na.mp3\n")).toUtf8() +
+             good.toUtf8(),
          {hugeTitle, QStringLiteral("Good")}},
-        {"10 MB path line", (QStringLiteral("#EXTINF:1,Lost\n") + hugeTitle + QStringLiteral("\n") + good).toUtf8(),
+        {"10 MB path line",
+         (QStringLiteral("#EXTINF:1,Lost\n") + hugeTitle + QStringLiteral("\n") + good).toUtf8(),
          {QStringLiteral("Good")}},
         {"10 MB line without break", QByteArray(10 * 1024 * 1024, '/'), {}},
-        {"30 digits", QByteArray("#EXTINF:999999999999999999999999999999,Huge\na.mp3\n"),
+        {"30 digits",
+         QByteArray("#EXTINF:999999999999999999999999999999,Huge\na.mp3\n"),
          {QStringLiteral("Artist - Song A")}},
         {"control characters in paths",
-         QByteArray("a\x01.mp3\n\x1b[2Ja.mp3\n\ta.mp3\n#EXTINF:2,\x07\x08" "Bell\na.mp3\n"),
+         QByteArray("a\x01.mp3\n\x1b[2Ja.mp3\n\ta.mp3\n#EXTINF:2,\x07\x08"
+                    "Bell\na.mp3\n"),
          {QStringLiteral("Bell")}},
         {"lone CRs", QByteArray("#EXTINF:3,Good\ra.mp3\r\r\r"), {QStringLiteral("Good")}},
     };
@@ -149,7 +157,8 @@ TEST(M3UCodecTest, LinesRoundTripThroughBytes) {
     EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
     EXPECT_EQ(decodeM3ULines(bytes), lines);
     EXPECT_EQ(decodeM3ULines(encodeM3ULines({})), QStringList());
-    EXPECT_EQ(makeExtInfLine(u"5", QStringView(u"a\r\nb\0c", 6)), QStringLiteral("#EXTINF:5,a  b c"));
+    EXPECT_EQ(makeExtInfLine(u"5", QStringView(u"a\r\nb\0c", 6)),
+              QStringLiteral("#EXTINF:5,a  b c"));
 }
 
 }  // namespace

@@ -3,12 +3,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
-
-#include <csignal>
 
 #include "core/playlist/m3uLite.h"
 #include "playlist_fixture.h"
@@ -46,9 +44,11 @@ TEST(PlaylistListTest, OperationsRaiseTheirEventsAndSetLastInsertIndex) {
     EXPECT_EQ(list.MaxLengthArtist, 20);
     EventLog log(list);
 
-    list.AddFiles({a, QStringLiteral("#EXTINF:5,Five"), b, folder().path(QStringLiteral("gone.mp3"))});
+    list.AddFiles(
+        {a, QStringLiteral("#EXTINF:5,Five"), b, folder().path(QStringLiteral("gone.mp3"))});
     EXPECT_EQ(log.take(), QStringList({QStringLiteral("U0"), QStringLiteral("C2/1")}));
-    EXPECT_EQ(list.Titles, QStringList({QStringLiteral("Artist - Song A"), QStringLiteral("Five")}));
+    EXPECT_EQ(list.Titles,
+              QStringList({QStringLiteral("Artist - Song A"), QStringLiteral("Five")}));
 
     list.Add(a, false);
     EXPECT_EQ(log.take(), QStringList());
@@ -96,7 +96,8 @@ TEST(PlaylistListTest, LoadClearsThenRaisesUpdateThenComplete) {
     EventLog log(list);
     ASSERT_TRUE(list.LoadFromFile(file));
     EXPECT_EQ(log.take(), QStringList({QStringLiteral("U0"), QStringLiteral("C2/0")}));
-    const QString empty = folder().writePlaylist(QStringLiteral("empty.m3u"), {QStringLiteral("#EXTM3U")});
+    const QString empty =
+        folder().writePlaylist(QStringLiteral("empty.m3u"), {QStringLiteral("#EXTM3U")});
     ASSERT_TRUE(list.LoadFromFile(empty));
     EXPECT_EQ(log.take(), QStringList({QStringLiteral("U0"), QStringLiteral("C0/-1")}));
 }
@@ -170,7 +171,8 @@ TEST(PlaylistListTest, DeletedFileIsSavedAsEmptyLineAndDroppedOnLoad) {
     const QByteArray bytes = test::readFileBytes(saved);
     const QString text = QString::fromUtf16(
         reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
-    EXPECT_TRUE(text.contains(QStringLiteral("#EXTINF:1,Artist - Song A\r\n\r\n#EXTINF:1,new line\r\n\r\n#EXTINF:1,b\r\n")))
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "#EXTINF:1,Artist - Song A\r\n\r\n#EXTINF:1,new line\r\n\r\n#EXTINF:1,b\r\n")))
         << text.toStdString();
     TM3UList back;
     ASSERT_TRUE(back.LoadFromFile(saved));
@@ -217,8 +219,8 @@ TEST(PlaylistListTest, ReScanReadsEveryTitleAfresh) {
     ASSERT_TRUE(QFile::copy(folder().path(QStringLiteral("a.mp3")), doomed));
     TM3UList list;
     list.AddFiles({QStringLiteral("#EXTINF:99,Kept title"), folder().path(QStringLiteral("a.mp3")),
-                   QStringLiteral("#EXTINF:-1,Radio One"), QStringLiteral("http://radio.example/one"),
-                   doomed});
+                   QStringLiteral("#EXTINF:-1,Radio One"),
+                   QStringLiteral("http://radio.example/one"), doomed});
     ASSERT_EQ(list.count(), 3);
     ASSERT_TRUE(QFile::remove(doomed));
     EventLog log(list);

@@ -1,13 +1,12 @@
 // Reading playlists: which lines become entries, with which title and
 // duration, and when tags are read.
 
+#include <QDir>
 #include <QFile>
+#include <array>
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
-
-#include <array>
 
 #include "core/playlist/m3uLite.h"
 #include "playlist_fixture.h"
@@ -15,8 +14,8 @@
 namespace quira {
 namespace {
 
-using test::Entry;
 using test::entriesOf;
+using test::Entry;
 
 test::PlaylistFolder& folder() {
     static test::PlaylistFolder f;
@@ -54,8 +53,8 @@ TEST_P(PlaylistReadTable, ReadsTheEntries) {
     ASSERT_TRUE(list.LoadFromFile(file, &error)) << error.toStdString();
     std::vector<Entry> expected;
     for (const auto& e : c.expected) {
-        expected.push_back({expand(QString::fromUtf8(e[0])), QString::fromUtf8(e[1]),
-                            QString::fromUtf8(e[2])});
+        expected.push_back(
+            {expand(QString::fromUtf8(e[0])), QString::fromUtf8(e[1]), QString::fromUtf8(e[2])});
     }
     EXPECT_EQ(entriesOf(list), expected);
     EXPECT_EQ(counter.reads(), static_cast<std::uint64_t>(c.tagReads));
@@ -71,7 +70,10 @@ const ReadCase kReadCases[] = {
      {"# a comment", "#EXTINF:3,T", "a.mp3", "#EXTM3U"},
      {{"@a.mp3", "T", "3"}},
      0},
-    {"ExtInfAsLastLineEndsReading", {"a.mp3", "#EXTINF:5,Lost"}, {{"@a.mp3", "Artist - Song A", "1"}}, 1},
+    {"ExtInfAsLastLineEndsReading",
+     {"a.mp3", "#EXTINF:5,Lost"},
+     {{"@a.mp3", "Artist - Song A", "1"}},
+     1},
     {"ExtInfFollowedByEmptyLineIsSkippedWithIt",
      {"#EXTINF:5,Gone", "", "b.mp3"},
      {{"@b.mp3", "b", "1"}},
@@ -95,9 +97,8 @@ const ReadCase kReadCases[] = {
      0},
     {"LongArtistIsCutAtTwenty",
      {"#EXTINF:7,Artist With A Very Long Name - Song - Live", "a.mp3",
-      "#EXTINF:7,Exactly Twenty Chars - Kept", "a.mp3",
-      "#EXTINF:7,Twenty-one characters - Cut", "a.mp3",
-      "#EXTINF:7,No Dash But A Very Long Title Indeed", "a.mp3"},
+      "#EXTINF:7,Exactly Twenty Chars - Kept", "a.mp3", "#EXTINF:7,Twenty-one characters - Cut",
+      "a.mp3", "#EXTINF:7,No Dash But A Very Long Title Indeed", "a.mp3"},
      {{"@a.mp3", "Artist With A Very L - Song - Live", "7"},
       {"@a.mp3", "Exactly Twenty Chars - Kept", "7"},
       {"@a.mp3", "Twenty-one character - Cut", "7"},
@@ -106,8 +107,8 @@ const ReadCase kReadCases[] = {
     {"UnusableExtInfValuesReadTags",
      {"#EXTINF:7 No comma", "a.mp3", "#EXTINF:abc,Letters", "a.mp3", "#EXTINF:7,   ", "a.mp3",
       "#EXTINF:,No number", "a.mp3", "#EXTINF:7 ,Trailing blank", "a.mp3",
-      "#EXTINF:123456789012345678901234567890,Thirty digits", "a.mp3",
-      "#EXTINF:2147483648,Too big", "a.mp3"},
+      "#EXTINF:123456789012345678901234567890,Thirty digits", "a.mp3", "#EXTINF:2147483648,Too big",
+      "a.mp3"},
      {{"@a.mp3", "Artist - Song A", "1"},
       {"@a.mp3", "Artist - Song A", "1"},
       {"@a.mp3", "Artist - Song A", "1"},
@@ -132,10 +133,9 @@ const ReadCase kReadCases[] = {
       {"@Rock/c.mp3", "Группа - Песня", "1"}},
      4},
     {"RelativeAbsoluteAndWindowsLines",
-     {"#EXTINF:1,Rel", "Rock/c.mp3", "#EXTINF:2,Win", "Rock\\c.mp3", "#EXTINF:3,Abs",
-      "@Rock/c.mp3", "#EXTINF:5,Missing", "Rock/none.mp3",
-      "#EXTINF:6,Drive", "C:\\Music\\a.mp3", "#EXTINF:7,Share", "\\\\server\\share\\a.mp3",
-      "#EXTINF:8,Rooted", "\\Music\\a.mp3"},
+     {"#EXTINF:1,Rel", "Rock/c.mp3", "#EXTINF:2,Win", "Rock\\c.mp3", "#EXTINF:3,Abs", "@Rock/c.mp3",
+      "#EXTINF:5,Missing", "Rock/none.mp3", "#EXTINF:6,Drive", "C:\\Music\\a.mp3",
+      "#EXTINF:7,Share", "\\\\server\\share\\a.mp3", "#EXTINF:8,Rooted", "\\Music\\a.mp3"},
      {{"@Rock/c.mp3", "Rel", "1"},
       {"@Rock/c.mp3", "Win", "2"},
       {"@Rock/c.mp3", "Abs", "3"},
@@ -158,6 +158,60 @@ TEST(PlaylistReadTest, ParentStepsStayInRelativePaths) {
     ASSERT_TRUE(list.LoadFromFile(file));
     ASSERT_EQ(list.count(), 1);
     EXPECT_EQ(list.Files[0], folder().path(QStringLiteral("Rock/../a.mp3")));
+}
+
+TEST(PlaylistReadTest, PlaylistNamedRelativelyStillGivesAbsolutePaths) {
+    ASSERT_TRUE(folder().isValid());
+    folder().writePlaylist(QStringLiteral("rel.m3u"),
+                           {QStringLiteral("#EXTINF:1,x"), QStringLiteral("Rock/c.mp3")});
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder().path(QStringLiteral("Rock"))));
+    TM3UList list;
+    const bool loaded = list.LoadFromFile(QStringLiteral("../rel.m3u"));
+    const bool saved = list.SaveToFile(QStringLiteral("../rel-saved.m3u"));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_TRUE(list.Files[0].startsWith(u'/')) << list.Files[0].toStdString();
+    EXPECT_TRUE(list.Files[0].endsWith(QStringLiteral("/Rock/c.mp3")));
+    ASSERT_TRUE(saved);
+    TM3UList back;
+    ASSERT_TRUE(back.LoadFromFile(folder().path(QStringLiteral("rel-saved.m3u"))));
+    EXPECT_EQ(back.Titles, QStringList{QStringLiteral("x")});
+}
+
+TEST(PlaylistReadTest, UsablePathsAndResolvedLines) {
+    ASSERT_TRUE(folder().isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder().root()));
+    const QString list = folder().path(QStringLiteral("Rock/x.m3u"));
+    struct Case {
+        QString playlist;
+        QString line;
+        QString resolved;
+    };
+    const Case cases[] = {
+        // A bare name has no folder part and fails whatever the current folder holds.
+        {QString(), QStringLiteral("a.mp3"), QString()},
+        {QString(), QStringLiteral("Rock/c.mp3"), QStringLiteral("Rock/c.mp3")},
+        {QString(), QStringLiteral("./a.mp3"), QStringLiteral("./a.mp3")},
+        {QString(), QStringLiteral("hTtP://x"), QStringLiteral("hTtP://x")},
+        {QString(), QStringLiteral("\\Music\\a.mp3"), QString()},
+        {list, QStringLiteral("c.mp3"), folder().path(QStringLiteral("Rock/c.mp3"))},
+        // Relative lines come from the playlist's folder, not the current one.
+        {list, QStringLiteral("a.mp3"), QString()},
+        {list, QStringLiteral("..\\a.mp3"), folder().path(QStringLiteral("Rock/../a.mp3"))},
+        {list, QStringLiteral("\\Music\\a.mp3"), QStringLiteral("/Music/a.mp3")},
+        {list, QStringLiteral("c:/Rock/c.mp3"), QString()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ResolveEntryPath(c.playlist, c.line), c.resolved) << c.line.toStdString();
+    }
+    EXPECT_FALSE(IsUsablePath(u"a.mp3"));
+    EXPECT_TRUE(IsUsablePath(u"./a.mp3"));
+    EXPECT_FALSE(IsUsablePath(u"./Rock"));
+    EXPECT_FALSE(IsUsablePath(u""));
+    QDir::setCurrent(previous);
 }
 
 TEST(PlaylistReadTest, MissingFileFailsAndLeavesTheListAlone) {
@@ -202,8 +256,10 @@ TEST(PlaylistReadTest, EncodingsByMarkAndWithout) {
     QByteArray utf16le("\xFF\xFE", 2);
     QByteArray utf16be("\xFE\xFF", 2);
     for (const QChar c : text) {
-        utf16le.append(static_cast<char>(c.unicode() & 0xFF)).append(static_cast<char>(c.unicode() >> 8));
-        utf16be.append(static_cast<char>(c.unicode() >> 8)).append(static_cast<char>(c.unicode() & 0xFF));
+        utf16le.append(static_cast<char>(c.unicode() & 0xFF))
+            .append(static_cast<char>(c.unicode() >> 8));
+        utf16be.append(static_cast<char>(c.unicode() >> 8))
+            .append(static_cast<char>(c.unicode() & 0xFF));
     }
     const Form forms[] = {
         {"utf8 with mark", "\xEF\xBB\xBF" + text.toUtf8()},

@@ -37,7 +37,8 @@ TEST(PlaylistSortTest, KeysAscendAndTheOtherListsFollow) {
         {"two", L({"b", "a"}), false, L({"a", "b"})},
         {"upper before lower", L({"apple", "Zebra", "banana", "Apple"}), false,
          L({"Apple", "Zebra", "apple", "banana"})},
-        {"latin before cyrillic", L({"Яблоко", "zoo", "Ёж", "А"}), false, L({"zoo", "Ёж", "А", "Яблоко"})},
+        {"latin before cyrillic", L({"Яблоко", "zoo", "Ёж", "А"}), false,
+         L({"zoo", "Ёж", "А", "Яблоко"})},
         {"code units, not code points", L({"\xEF\xBC\xA1", "\xF0\x9F\x98\x80"}), false,
          L({"\xF0\x9F\x98\x80", "\xEF\xBC\xA1"})},
         {"prefix first", L({"ab", "a", ""}), false, L({"", "a", "ab"})},
@@ -46,7 +47,8 @@ TEST(PlaylistSortTest, KeysAscendAndTheOtherListsFollow) {
     };
     for (const Case& c : cases) {
         TM3UList list;
-        QStringList durations = c.numeric ? c.keys : QStringList(c.keys.size(), QStringLiteral("0"));
+        QStringList durations =
+            c.numeric ? c.keys : QStringList(c.keys.size(), QStringLiteral("0"));
         QStringList titles = c.numeric ? QStringList(c.keys.size(), QStringLiteral("t")) : c.keys;
         for (int i = 0; i < titles.size(); ++i) {
             titles[i] += QStringLiteral("#%1").arg(i);  // tie each title to its entry
@@ -108,19 +110,14 @@ TEST(PlaylistSearchTest, FindNextMatch) {
         int expected;
     };
     const Case cases[] = {
-        {"alpha", -1, 0},     // no selection: from the top
-        {"alpha", 0, 2},      // after the selection
-        {"alpha", 2, 0},      // wraps round
-        {"alpha", 4, 0},
-        {"gamma", 3, 3},      // the selection itself is examined last
-        {"бета", 1, 4},       // Cyrillic ignores case
-        {"БЕТА", 4, 1},
-        {"a - ", -1, 0},      // the text is not trimmed
-        {" two", 0, 2},
-        {"delta", 1, -1},
-        {"   ", 0, -1},       // blank text
-        {"", -1, -1},
-        {"gamma", 99, 3},     // beyond the end: taken as the last entry
+        {"alpha", -1, 0},                   // no selection: from the top
+        {"alpha", 0, 2},                    // after the selection
+        {"alpha", 2, 0},                    // wraps round
+        {"alpha", 4, 0},  {"gamma", 3, 3},  // the selection itself is examined last
+        {"бета", 1, 4},                     // Cyrillic ignores case
+        {"БЕТА", 4, 1},   {"a - ", -1, 0},  // the text is not trimmed
+        {" two", 0, 2},   {"delta", 1, -1}, {"   ", 0, -1},  // blank text
+        {"", -1, -1},     {"gamma", 99, 3},  // beyond the end: taken as the last entry
         {"alpha", -7, 0},
     };
     for (const Case& c : cases) {
@@ -128,6 +125,10 @@ TEST(PlaylistSearchTest, FindNextMatch) {
             << c.text << " from " << c.start;
     }
     EXPECT_EQ(FindNextMatch({}, QStringLiteral("x"), 0), -1);
+    // Characters whose lower case is longer, or outside the basic plane.
+    const QStringList odd = L({"plain", "\xC4\xB0stanbul", "\xF0\x90\x90\x80 Deseret"});
+    EXPECT_EQ(FindNextMatch(odd, QString::fromUtf8("\xC4\xB0ST"), -1), 1);
+    EXPECT_EQ(FindNextMatch(odd, QString::fromUtf8("\xF0\x90\x90\xA8"), -1), 2);
 }
 
 TEST(PlaylistDisplayTest, DisplayLines) {
@@ -152,8 +153,9 @@ TEST(PlaylistDisplayTest, DisplayLines) {
         {"Ten hours", "36000", DisplayKind::Playlist, "[10:00:00] Ten hours"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(MakeDisplayLine(QString::fromUtf8(c.title), QString::fromUtf8(c.duration), c.kind),
-                  QString::fromUtf8(c.line));
+        EXPECT_EQ(
+            MakeDisplayLine(QString::fromUtf8(c.title), QString::fromUtf8(c.duration), c.kind),
+            QString::fromUtf8(c.line));
     }
     TM3UList list;
     fill(list, L({"A"}), L({"5"}));

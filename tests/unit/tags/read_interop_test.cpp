@@ -64,22 +64,36 @@ INSTANTIATE_TEST_SUITE_P(
                       FfmpegCase{"a.opus", TAudioFormatID::OGGVORBIS, 48000},
                       FfmpegCase{"a.m4a", TAudioFormatID::MP4M4A, 44100},
                       FfmpegCase{"a.wma", TAudioFormatID::WMA, 44100}),
-    [](const auto& param) { return QFileInfo(QString::fromLatin1(param.param.file)).suffix().toStdString(); });
+    [](const auto& param) {
+        return QFileInfo(QString::fromLatin1(param.param.file)).suffix().toStdString();
+    });
 
 TEST(LameReadTest, ReadsTheTagsLameWrote) {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     const QString path = dir.filePath(QStringLiteral("lame.mp3"));
     ASSERT_TRUE(test::writeSineWav(wav));
-    ASSERT_TRUE(test::runLame({QStringLiteral("-b"), QStringLiteral("128"), QStringLiteral("--add-id3v2"),
-                               QStringLiteral("--tt"), QStringLiteral("Lame Title"),
-                               QStringLiteral("--ta"), QStringLiteral("Lame Artist"),
-                               QStringLiteral("--tl"), QStringLiteral("Lame Album"),
-                               QStringLiteral("--ty"), QStringLiteral("1999"),
-                               QStringLiteral("--tc"), QStringLiteral("made by lame"),
-                               QStringLiteral("--tn"), QStringLiteral("7/9"),
-                               QStringLiteral("--tg"), QStringLiteral("Jazz"),
-                               QStringLiteral("--tv"), QStringLiteral("TCOM=Lame Composer"), wav, path}));
+    ASSERT_TRUE(test::runLame({QStringLiteral("-b"),
+                               QStringLiteral("128"),
+                               QStringLiteral("--add-id3v2"),
+                               QStringLiteral("--tt"),
+                               QStringLiteral("Lame Title"),
+                               QStringLiteral("--ta"),
+                               QStringLiteral("Lame Artist"),
+                               QStringLiteral("--tl"),
+                               QStringLiteral("Lame Album"),
+                               QStringLiteral("--ty"),
+                               QStringLiteral("1999"),
+                               QStringLiteral("--tc"),
+                               QStringLiteral("made by lame"),
+                               QStringLiteral("--tn"),
+                               QStringLiteral("7/9"),
+                               QStringLiteral("--tg"),
+                               QStringLiteral("Jazz"),
+                               QStringLiteral("--tv"),
+                               QStringLiteral("TCOM=Lame Composer"),
+                               wav,
+                               path}));
     TBassTag tag;
     tag.LoadFile(path);
     ASSERT_TRUE(tag.Loaded());
@@ -101,6 +115,87 @@ TEST(LameReadTest, ReadsTheTagsLameWrote) {
     // TagLib averages over the whole file (LAME info frame, padding).
     EXPECT_NEAR(tag.tag.BitRate, 128, 6);
     EXPECT_EQ(tag.tag.FileSize, QFileInfo(path).size());
+}
+
+const char* const kMutagenId3 = R"py(
+import sys
+from mutagen.id3 import ID3, TIT2, TPE1, TALB, COMM, TCOM, TCON, TRCK, TDRC, TYER
+path, version = sys.argv[1], int(sys.argv[2])
+enc = 3 if version == 4 else 1
+t = ID3()
+t.add(TIT2(encoding=enc, text="Звезда по имени Солнце"))
+t.add(TPE1(encoding=enc, text="Кино"))
+t.add(TALB(encoding=enc, text="Звезда по имени Солнце"))
+t.add(COMM(encoding=enc, lang="rus", desc="", text="Комментарий"))
+t.add(TCOM(encoding=enc, text="Виктор Цой"))
+t.add(TCON(encoding=enc, text="(17)"))
+t.add(TRCK(encoding=enc, text="1/10"))
+t.add(TDRC(encoding=enc, text="1989-06-01"))
+t.save(path, v2_version=version, v1=0)
+)py";
+
+class MutagenId3Test : public ::testing::TestWithParam<int> {};
+
+TEST_P(MutagenId3Test, ReadsCyrillicId3v2TagsMutagenWrote) {
+    QTemporaryDir dir;
+    const QString path = test::makePlainMp3(dir);
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_EQ(test::runPython(QString::fromUtf8(kMutagenId3), {path, QString::number(GetParam())})
+                  .exitCode,
+              0);
+    ASSERT_TRUE(test::readFileBytes(path).startsWith(QByteArray("ID3") + char(GetParam())));
+
+    TBassTag tag;
+    tag.LoadFile(path);
+    ASSERT_TRUE(tag.Loaded());
+    EXPECT_EQ(tag.FileFormat(), TAudioFormatID::MPEG);
+    EXPECT_TRUE(tag.ID3V2ExistsW());
+    EXPECT_TRUE(tag.TagExists());
+    EXPECT_EQ(tag.tag.Title, QStringLiteral("Звезда по имени Солнце"));
+    EXPECT_EQ(tag.tag.Artist, QStringLiteral("Кино"));
+    EXPECT_EQ(tag.tag.Album, QStringLiteral("Звезда по имени Солнце"));
+    EXPECT_EQ(tag.tag.Comment, QStringLiteral("Комментарий"));
+    EXPECT_EQ(tag.tag.Composer, QStringLiteral("Виктор Цой"));
+    EXPECT_EQ(tag.tag.Genre, QStringLiteral("Rock"));  // "(17)" is the ID3v1 number of Rock
+    EXPECT_EQ(tag.tag.Track, QStringLiteral("1/10"));
+    EXPECT_EQ(tag.tag.Year, QStringLiteral("1989"));
+    EXPECT_EQ(tag.tag.SampleRate, 44100);
+    EXPECT_EQ(tag.tag.Duration, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, MutagenId3Test, ::testing::Values(3, 4),
+                         [](const auto& param) { return "ID3v2_" + std::to_string(param.param); });
+
+TEST(Id3v1ReadTest, DecodesWindows1251BytesOfAnId3v1OnlyFile) {
+    QTemporaryDir dir;
+    const QString path = test::makePlainMp3(dir);
+    ASSERT_FALSE(path.isEmpty());
+    // The ID3v1 record as a Windows program wrote it: Windows-1251 bytes.
+    const char* script = R"py(
+import sys
+def field(text, size):
+    data = text.encode("cp1251")
+    return data + b"\0" * (size - len(data))
+tag = b"TAG" + field("Группа крови", 30) + field("Кино", 30) + field("Группа крови", 30) \
+    + b"1988" + field("Лучший альбом", 28) + b"\0" + bytes([5]) + bytes([17])
+with open(sys.argv[1], "ab") as f:
+    f.write(tag)
+)py";
+    ASSERT_EQ(test::runPython(QString::fromUtf8(script), {path}).exitCode, 0);
+    ASSERT_TRUE(test::readFileBytes(path).right(128).startsWith("TAG"));
+
+    TBassTag tag;
+    tag.LoadFile(path);
+    ASSERT_TRUE(tag.Loaded());
+    EXPECT_FALSE(tag.ID3V2ExistsW());
+    EXPECT_TRUE(tag.TagExists());
+    EXPECT_EQ(tag.tag.Title, QStringLiteral("Группа крови"));
+    EXPECT_EQ(tag.tag.Artist, QStringLiteral("Кино"));
+    EXPECT_EQ(tag.tag.Album, QStringLiteral("Группа крови"));
+    EXPECT_EQ(tag.tag.Comment, QStringLiteral("Лучший альбом"));
+    EXPECT_EQ(tag.tag.Year, QStringLiteral("1988"));
+    EXPECT_EQ(tag.tag.Track, QStringLiteral("5"));
+    EXPECT_EQ(tag.tag.Genre, QStringLiteral("Rock"));
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-
 #include <cmath>
 #include <cstdio>
 
@@ -21,7 +20,8 @@ bool runQuiet(const QString& program, const QStringList& args) {
     const ProcessResult result = runProcess(program, args, 60000);
     if (result.exitCode != 0) {
         std::fprintf(stderr, "%s %s failed (%d): %s\n", qPrintable(program),
-                     qPrintable(args.join(QLatin1Char(' '))), result.exitCode, result.err.constData());
+                     qPrintable(args.join(QLatin1Char(' '))), result.exitCode,
+                     result.err.constData());
     }
     return result.exitCode == 0;
 }
@@ -68,10 +68,11 @@ bool runLame(const QStringList& args) {
 }
 
 bool runFfmpeg(const QStringList& args) {
-    return runQuiet(QStringLiteral("ffmpeg"),
-                    QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                                QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
-                        args);
+    return runQuiet(
+        QStringLiteral("ffmpeg"),
+        QStringList{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                    QStringLiteral("error"), QStringLiteral("-nostdin"), QStringLiteral("-y")} +
+            args);
 }
 
 ProcessResult runPython(const QString& script, const QStringList& args) {
@@ -84,13 +85,14 @@ ProcessResult runPython(const QString& script, const QStringList& args) {
 }
 
 QStringList ffprobeTags(const QString& path) {
-    const ProcessResult result = runProcess(
-        QStringLiteral("ffprobe"),
-        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-         QStringLiteral("format_tags:stream_tags"), QStringLiteral("-of"),
-         QStringLiteral("default=noprint_wrappers=1:nokey=0"), path});
+    const ProcessResult result =
+        runProcess(QStringLiteral("ffprobe"),
+                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                    QStringLiteral("format_tags:stream_tags"), QStringLiteral("-of"),
+                    QStringLiteral("default=noprint_wrappers=1:nokey=0"), path});
     QStringList lines;
-    for (const QString& line : QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line :
+         QString::fromUtf8(result.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         QString entry = line;
         if (entry.startsWith(u"TAG:")) {
             entry = entry.mid(4);
@@ -144,6 +146,26 @@ QByteArray makeImage(const char* format, int width, int height) {
     return bytes;
 }
 
-QString quiraCli() { return binFolder() + QStringLiteral("/quira-cli"); }
+QString makePlainMp3(const QTemporaryDir& dir, const QString& name) {
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString path = dir.filePath(name);
+    if (!writeSineWav(wav) || !runLame({QStringLiteral("-b"), QStringLiteral("128"), wav, path})) {
+        return {};
+    }
+    return path;
+}
+
+QString makeFfmpegFile(const QTemporaryDir& dir, const QString& name, const QStringList& metadata) {
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    const QString path = dir.filePath(name);
+    if (!writeSineWav(wav) || !encodeWithFfmpeg(wav, path, metadata)) {
+        return {};
+    }
+    return path;
+}
+
+QString quiraCli() {
+    return binFolder() + QStringLiteral("/quira-cli");
+}
 
 }  // namespace quira::test

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include "support/test_support.h"
 
@@ -25,9 +26,14 @@ ProcessResult runPython(const QString& script, const QStringList& args);
 // ffprobe's format tags of a file as "key=value" lines, keys lowercased.
 QStringList ffprobeTags(const QString& path);
 
-// Makes `wav` once in `dir` and encodes it: ffmpeg with these metadata
+// Encodes `wav` with the ffmpeg program and these metadata
 // ("key=value") to `out`, codec chosen by the suffix.
 bool encodeWithFfmpeg(const QString& wav, const QString& out, const QStringList& metadata);
+
+// A one-second MP3 without any tag, encoded by lame at 128 kbit/s, 44.1 kHz.
+QString makePlainMp3(const QTemporaryDir& dir, const QString& name = QStringLiteral("plain.mp3"));
+// A one-second file made by ffmpeg with these metadata, codec by the suffix.
+QString makeFfmpegFile(const QTemporaryDir& dir, const QString& name, const QStringList& metadata);
 
 // A small JPEG or PNG picture, checked to decode.
 QByteArray makeImage(const char* format, int width = 16, int height = 12);
