@@ -140,8 +140,7 @@ bool probeFloatOutput() {
     if (device == nullptr) {
         return false;
     }
-    QString error;
-    return device->openStream(44100, 2, SampleType::Float32, &error) != nullptr;
+    return device->floatSupported();
 }
 
 QByteArray readId3v1Record(ByteSource& source) {

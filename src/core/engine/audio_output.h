@@ -42,6 +42,8 @@ public:
                                                      QString* error) = 0;
     virtual bool isNull() const = 0;
     virtual QString name() const = 0;
+    // Whether the device plays 32-bit float samples (the float probe).
+    virtual bool floatSupported() { return true; }
 };
 
 constexpr int kOutputBufferMs = 250;

@@ -7,6 +7,9 @@
 
 #include <QCoreApplication>
 
+#include <mutex>
+#include <utility>
+
 #include "core/engine/audio_output.h"
 
 namespace quira::engine {
@@ -69,8 +72,29 @@ pa_simple* connect(int rate, int channels, SampleType type, int* error) {
 
 class PulseDevice final : public OutputDevice {
 public:
+    // `spare`: the stream that proved the server answers, at 44100 Hz stereo
+    // float; the first stream of that shape takes it, which saves the first
+    // track a connection (start-up time).
+    explicit PulseDevice(pa_simple* spare) : m_spare(spare) {}
+    ~PulseDevice() override {
+        if (m_spare != nullptr) {
+            pa_simple_free(m_spare);
+        }
+    }
+    PulseDevice(const PulseDevice&) = delete;
+    PulseDevice& operator=(const PulseDevice&) = delete;
+
     std::unique_ptr<OutputStream> openStream(int rate, int channels, SampleType type,
                                              QString* error) override {
+        const std::size_t frameBytes =
+            static_cast<std::size_t>(channels) * (type == SampleType::Float32 ? 4 : 2);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_spare != nullptr && rate == 44100 && channels == 2 && type == SampleType::Float32) {
+                pa_simple* spare = std::exchange(m_spare, nullptr);
+                return std::make_unique<PulseStream>(spare, rate, frameBytes);
+            }
+        }
         int err = 0;
         pa_simple* simple = connect(rate, channels, type, &err);
         if (simple == nullptr) {
@@ -79,29 +103,32 @@ public:
             }
             return nullptr;
         }
-        const std::size_t frameBytes =
-            static_cast<std::size_t>(channels) * (type == SampleType::Float32 ? 4 : 2);
         return std::make_unique<PulseStream>(simple, rate, frameBytes);
     }
     bool isNull() const override { return false; }
     QString name() const override { return QStringLiteral("PulseAudio"); }
+    // The probe stream was float: the server took it.
+    bool floatSupported() override { return true; }
+
+private:
+    std::mutex m_mutex;
+    pa_simple* m_spare = nullptr;  // guarded by m_mutex
 };
 
 }  // namespace
 
 std::unique_ptr<OutputDevice> makePulseDevice(QString* error) {
-    // A short stream tells whether a server answers; the server starts
-    // nothing for it.
+    // A float stream tells whether a server answers and takes float samples;
+    // it is kept for the first track.
     int err = 0;
-    pa_simple* probe = connect(44100, 2, SampleType::S16, &err);
+    pa_simple* probe = connect(44100, 2, SampleType::Float32, &err);
     if (probe == nullptr) {
         if (error != nullptr) {
             *error = QStringLiteral("PulseAudio: ") + QString::fromUtf8(pa_strerror(err));
         }
         return nullptr;
     }
-    pa_simple_free(probe);
-    return std::make_unique<PulseDevice>();
+    return std::make_unique<PulseDevice>(probe);
 }
 
 }  // namespace quira::engine
