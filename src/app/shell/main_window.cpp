@@ -18,7 +18,7 @@
 
 #include <cstdio>
 
-#include "app/shell/playlist_list_model.h"
+#include "app/playlist/playlist_list_model.h"
 #include "app/shell/secondary_windows.h"
 #include "app/shell/skin_widgets.h"
 #include "app/ui/MediaTrackBar.h"

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "app/shell/main_window.h"
-#include "app/shell/playlist_list_model.h"
+#include "app/playlist/playlist_list_model.h"
 #include "app/shell/shell_session.h"
 #include "app/shell/skin_widgets.h"
 #include "app/ui/MediaTrackBar.h"

@@ -412,10 +412,6 @@ TEST(NetStream, OpensOnceAQuarterOfTheBufferIsFilled) {
             // 128 kbps for 5 s is 80000 bytes; a quarter is 20000 (48 frames).
             c.send(QByteArray("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n") +
                    (declared ? "icy-br: 128\r\n" : "") + "\r\n");
-            // Raised before sending: open() may return as soon as the last
-            // frame arrives, before this thread runs on. It drops only when
-            // the server gives up, so a reader that waited for the end sees it low.
-            stillHolding = true;
             for (qsizetype at = 0; at < mp3.size(); at += 417) {
                 c.send(mp3.mid(at, 417));
             }
