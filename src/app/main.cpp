@@ -5,7 +5,9 @@
 
 #include <memory>
 
+#include "app/playlist/delete_by_pattern.h"
 #include "app/shell/engine_binding.h"
+#include "app/shell/info_panel.h"
 #include "app/shell/main_window.h"
 #include "app/shell/message_box_sink.h"
 #include "app/shell/qt_dispatcher.h"
@@ -46,6 +48,9 @@ int main(int argc, char** argv) {
     quira::TBassDeckFX engine(dispatcher, &form1);
     engine.Eqalizer->AutoLoad();
     form1.setEngineHooks(quira::engineHooksFor(engine));
+    quira::windowFactory().setMaker(quira::WindowId::Form33,
+                                    [&m3u] { return new quira::Form33(m3u); });
+    quira::windowFactory().setMaker(quira::WindowId::Form5, [] { return new quira::Form5; });
     quira::SecondaryWindows windows(quira::windowFactory(), form1.texts());
     form1.setWindows(&windows);
     form1.attachSession(session);
