@@ -17,6 +17,7 @@
 #include "core/common/paths.h"
 #include "core/common/text_codec.h"
 #include "core/engine/bass_deck_fx.h"
+#include "core/playlist/folder_scan.h"
 #include "core/playlist/m3uLite.h"
 #include "core/shell/m3u_list_file.h"
 
@@ -40,7 +41,9 @@ int main(int argc, char** argv) {
     quira::TM3UList fav;
     quira::M3UListFile m3uFile(m3u);
     quira::M3UListFile favFile(fav);
-    quira::ShellSession session(quira::DataFolderLayout::current(), {&m3uFile, &favFile, {}});
+    // "Sinchronize" at start rebuilds the playlist from a folder's scan.
+    quira::ShellSession session(quira::DataFolderLayout::current(),
+                                {&m3uFile, &favFile, quira::MakeScanFolderHook(m3u)});
 
     // Windows in their fixed order: the main window, then the others.
     quira::TForm1 form1(m3u, fav, quira::programFolder());
