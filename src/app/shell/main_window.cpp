@@ -36,7 +36,7 @@ constexpr int kPanelWidth = 372;
 // Centre frequencies of the ten equalizer bands, in Hz.
 constexpr std::array<int, 10> kBandHz = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
 
-struct ButtonSpec {
+struct ButtonEntry {
     SkinPictureId id;
     const char* section;
     const char* name;  // the control's name, also the object name
@@ -44,7 +44,7 @@ struct ButtonSpec {
     bool toggle;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonEntry kButtons[] = {
     {SkinPictureId::Forward, "Forward", "Image3", 275, false},
     {SkinPictureId::PlayPause, "PlayPause", "Image4", 272, false},
     {SkinPictureId::Back, "Back", "Image5", 276, false},
@@ -67,14 +67,14 @@ constexpr ButtonSpec kButtons[] = {
     {SkinPictureId::EQBtn, "EQBtn", "Image74", 270, false},
 };
 
-struct LabelSpec {
+struct LabelEntry {
     const char* section;
     const char* name;
     QRect design;
     const char* text;
 };
 
-const LabelSpec kLabels[] = {
+const LabelEntry kLabels[] = {
     {"LabelIspoln", "Label1", {138, 54, 216, 18}, ""},
     {"LabelTitle", "Label2", {138, 72, 242, 24}, ""},
     {"LabelAlbum", "Label3", {138, 96, 242, 18}, ""},
@@ -171,13 +171,13 @@ void TForm1::buildFace() {
     m_sfxVis->hide();  // the visualisation plug-in host shows it
     m_sections[QStringLiteral("sfxvis")] = m_sfxVis;
 
-    for (const LabelSpec& spec : kLabels) {
-        auto* label = new QLabel(QString::fromUtf8(spec.text), this);
-        label->setObjectName(QString::fromLatin1(spec.name));
-        label->setGeometry(spec.design);
+    for (const LabelEntry& entry : kLabels) {
+        auto* label = new QLabel(QString::fromUtf8(entry.text), this);
+        label->setObjectName(QString::fromLatin1(entry.name));
+        label->setGeometry(entry.design);
         label->setTextFormat(Qt::PlainText);
-        m_labels[sectionKey(spec.section)] = label;
-        m_sections[sectionKey(spec.section)] = label;
+        m_labels[sectionKey(entry.section)] = label;
+        m_sections[sectionKey(entry.section)] = label;
         makeDraggable(label);
     }
     m_labels[QStringLiteral("length")]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -220,13 +220,13 @@ void TForm1::buildFace() {
 }
 
 void TForm1::buildButtons() {
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new TSkinButton(spec.id, spec.toggle, this);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        m_buttons[spec.id] = button;
-        m_sections[sectionKey(spec.section)] = button;
-        if (spec.hintKey != 0) {
-            bindText(spec.hintKey, [button](const QString& text) { button->setToolTip(text); });
+    for (const ButtonEntry& entry : kButtons) {
+        auto* button = new TSkinButton(entry.id, entry.toggle, this);
+        button->setObjectName(QString::fromLatin1(entry.name));
+        m_buttons[entry.id] = button;
+        m_sections[sectionKey(entry.section)] = button;
+        if (entry.hintKey != 0) {
+            bindText(entry.hintKey, [button](const QString& text) { button->setToolTip(text); });
         }
     }
     // The search button's hint is the search field's text without "...".
