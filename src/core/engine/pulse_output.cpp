@@ -54,11 +54,11 @@ private:
 };
 
 pa_simple* connect(int rate, int channels, SampleType type, int* error) {
-    pa_sample_spec spec{};
-    spec.format = type == SampleType::Float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE;
-    spec.rate = static_cast<std::uint32_t>(rate);
-    spec.channels = static_cast<std::uint8_t>(channels);
-    const std::uint32_t bytesPerSecond = static_cast<std::uint32_t>(pa_bytes_per_second(&spec));
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = type == SampleType::Float32 ? PA_SAMPLE_FLOAT32LE : PA_SAMPLE_S16LE;
+    sampleFormat.rate = static_cast<std::uint32_t>(rate);
+    sampleFormat.channels = static_cast<std::uint8_t>(channels);
+    const std::uint32_t bytesPerSecond = static_cast<std::uint32_t>(pa_bytes_per_second(&sampleFormat));
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = bytesPerSecond * kOutputBufferMs / 1000;
@@ -67,7 +67,7 @@ pa_simple* connect(int rate, int channels, SampleType type, int* error) {
     attr.fragsize = static_cast<std::uint32_t>(-1);
     const QByteArray app = QCoreApplication::applicationName().toUtf8();
     return pa_simple_new(nullptr, app.isEmpty() ? "Quira" : app.constData(), PA_STREAM_PLAYBACK, nullptr,
-                         "playback", &spec, nullptr, &attr, error);
+                         "playback", &sampleFormat, nullptr, &attr, error);
 }
 
 class PulseDevice final : public OutputDevice {
