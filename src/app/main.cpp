@@ -9,6 +9,7 @@
 #include "app/shell/engine_binding.h"
 #include "app/shell/info_panel.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_transport.h"
 #include "app/shell/message_box_sink.h"
 #include "app/shell/qt_dispatcher.h"
 #include "app/shell/secondary_windows.h"
@@ -51,11 +52,15 @@ int main(int argc, char** argv) {
     quira::TBassDeckFX engine(dispatcher, &form1);
     engine.Eqalizer->AutoLoad();
     form1.setEngineHooks(quira::engineHooksFor(engine));
+    // Playback from the window's face, keys and playlist; it rebinds the
+    // volume and position sliders to the transport.
+    quira::MainWindowTransport transport(form1, engine, m3u, fav);
     quira::windowFactory().setMaker(quira::WindowId::Form33,
                                     [&m3u] { return new quira::Form33(m3u); });
     quira::windowFactory().setMaker(quira::WindowId::Form5, [] { return new quira::Form5; });
     quira::SecondaryWindows windows(quira::windowFactory(), form1.texts());
     form1.setWindows(&windows);
+    transport.setWindows(&windows);
     form1.attachSession(session);
     form1.show();
     return QApplication::exec();
