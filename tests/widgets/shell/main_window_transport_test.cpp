@@ -19,6 +19,7 @@
 #include "app/playlist/playlist_list_model.h"
 #include "app/shell/main_window.h"
 #include "app/shell/skin_widgets.h"
+#include "app/ui/TextMarquee.h"
 #include "core/common/event_dispatcher.h"
 #include "core/common/message_sink.h"
 #include "core/engine/bass_deck_fx.h"
@@ -99,10 +100,17 @@ TEST(MainWindowTransportTest, PlayAndNextButtonsPlayTheEntriesAndTheTitleShows) 
     EXPECT_EQ(titleLabel->text(), wiring.nowPlaying().title);
     EXPECT_FALSE(titleLabel->text().isEmpty());
     EXPECT_TRUE(wiring.timer1()->isActive());
+    // The entries' own titles reach the face: the next button names the
+    // second entry, and the scrolling line shows the refresh's text.
+    EXPECT_TRUE(next->toolTip().contains(titles[1])) << next->toolTip().toStdString();
+    EXPECT_FALSE(form.marquee()->Text().isEmpty());
 
     click(*next);
     ASSERT_TRUE(pumpUntil(dispatcher, [&] { return deck.filename() == m3u.Files[1] && deck.Status() == 1; }));
     EXPECT_EQ(SelectedRow(form.playlistView()), 1);
+    TSkinButton* previous = form.button(SkinPictureId::Forward);
+    EXPECT_TRUE(pumpUntil(dispatcher, [&] { return previous->toolTip().contains(titles[0]); }))
+        << previous->toolTip().toStdString();
     EXPECT_TRUE(pumpUntil(dispatcher, [&] { return wiring.nowPlaying().refreshCount >= 2; }));
     EXPECT_EQ(titleLabel->text(), wiring.nowPlaying().title);
 
