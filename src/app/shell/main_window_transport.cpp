@@ -96,6 +96,9 @@ MainWindowTransport::~MainWindowTransport() {
     m_deck.OnEndPlay = nullptr;
     m_deck.OnReady = nullptr;
     m_deck.OnTitleChange = nullptr;
+    // The window's sliders go back to the engine itself rather than to a
+    // transport that is gone.
+    m_form.setEngineHooks(engineHooksFor(m_deck));
 }
 
 void MainWindowTransport::connectFace() {
