@@ -5,8 +5,7 @@
 // title refresh (labels, scrolling line, information panel) and the keyboard
 // shortcuts.
 //
-// The transport's headers stay out of this one: its queue range shares a
-// name with the playlist editor's, and main.cpp sees both.
+// The transport's parts live in the .cpp, so this header stays light.
 //
 // UI thread only. The window, the engine and the lists must outlive this
 // object (main.cpp declares it after them).

@@ -223,7 +223,7 @@ void Transport::stepSequential() {
     for (int rejected = 0; rejected < count;) {
         int next = std::max(list.selectedIndex() + 1, 0);
         if (m_in.queue) {
-            const QueueRange q = m_in.queue();
+            const QueueBounds q = m_in.queue();
             // A step past the range's end goes back to its start. Checked
             // before wrapping round, so a range that ends at the last entry
             // holds too; a range ending before it starts holds nothing.

@@ -52,7 +52,7 @@ public:
         TransportEngine* engine = nullptr;
         PlayableList* playlist = nullptr;
         PlayableList* bookmarks = nullptr;
-        std::function<QueueRange()> queue;  // absent: no range
+        std::function<QueueBounds()> queue;  // absent: no range
         // The play-only test: reads the tags of `path` and answers whether
         // the filter rejects it; false when the filter is off.
         std::function<bool(const QString& path)> playOnlyRejects;

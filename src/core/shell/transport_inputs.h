@@ -86,8 +86,9 @@ private:
     std::function<void(int)> m_set;
 };
 
-// The queue range of the playlist commands.
-struct QueueRange {
+// The queue range as the transport reads it (the editing commands keep the
+// range itself in QueueRange, playlist_edit.h).
+struct QueueBounds {
     int start = 0;    // QueueStart
     int end = 0;      // QueueEnd
     bool on = false;  // QueueOn

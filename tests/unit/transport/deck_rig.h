@@ -74,7 +74,7 @@ public:
     TM3UList fav;
     M3UPlayableList playlist{m3u, M3UPlayableList::Kind::Playlist};
     M3UPlayableList bookmarks{fav, M3UPlayableList::Kind::Bookmarks};
-    QueueRange queue;
+    QueueBounds queue;
     std::unique_ptr<Transport> transport;
     int titles = 0;
 };

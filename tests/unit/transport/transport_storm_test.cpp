@@ -22,7 +22,7 @@ TEST(TransportStorm, ThousandCommandsWithTrackEndsOnAFakeEngine) {
     test::FakeEngine engine;
     test::FakeList playlist(7);
     test::FakeList bookmarks(3, QStringLiteral("b"));
-    QueueRange queue;
+    QueueBounds queue;
     bool deletePlayed = false;
     Transport transport(Transport::Inputs{
         &engine, &playlist, &bookmarks, [&] { return queue; },

@@ -25,7 +25,7 @@ struct StepCase {
     bool repeat = false;
     bool random = false;
     bool deletePlayed = false;
-    QueueRange queue{};
+    QueueBounds queue{};
     bool bookmarkMode = false;
     int bookmarks = 0;
     int bookmarkSelected = -1;
@@ -61,7 +61,7 @@ public:
     FakeEngine engine;
     FakeList playlist;
     FakeList bookmarks;
-    QueueRange queue;
+    QueueBounds queue;
     bool deletePlayed = false;
     std::function<bool(const QString&)> filter;
     std::vector<int> randomValues;
