@@ -33,8 +33,15 @@ quira_install_packages() {
 quira_build() {
     local preset=$1
     cd "$QUIRA_ROOT" || return 1
+    # ccache, when present, lets several checkouts of the tree share compiled
+    # objects: paths under the checkout are hashed relative to it.
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        export CCACHE_BASEDIR="$QUIRA_ROOT" CCACHE_NOHASHDIR=1
+        launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
     if [ ! -f "build/$preset/build.ninja" ]; then
-        cmake --preset "$preset" >/dev/null || return 1
+        cmake --preset "$preset" "${launcher[@]}" >/dev/null || return 1
     fi
     # Sources are globbed; when a merge brings new Q_OBJECT headers into an
     # existing tree, the moc step can miss them. Make it look again (cheap:
