@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "core/ui/colors.h"
 #include "core/ui/skin_apply.h"
 #include "core/ui/skin_button.h"
 #include "skinart.h"
@@ -16,13 +17,10 @@
 namespace quira::skinart {
 namespace {
 
-// 0x00BBGGRR as the skins store it. Only for this preview; the program's
-// views have their own conversion.
+// A skin colour the way the windows show it (system colours and "no
+// colour" included); `fallback` stands for a key the skin leaves out.
 QColor fromBgr(std::optional<SkinColor> value, const QColor& fallback) {
-    if (!value || *value < 0) {
-        return fallback;
-    }
-    return QColor(*value & 0xFF, (*value >> 8) & 0xFF, (*value >> 16) & 0xFF);
+    return value ? colorFromBgr(*value) : fallback;
 }
 
 bool shown(const std::optional<bool>& visible) { return visible.value_or(true); }
