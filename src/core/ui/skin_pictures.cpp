@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace quira {
 namespace {
@@ -49,6 +50,24 @@ constexpr std::array<PictureEntry, kSkinPictureCount> kPictures = {{
 const PictureEntry& entryOf(SkinPictureId id) { return kPictures[static_cast<std::size_t>(id)]; }
 
 std::size_t indexOf(SkinPictureState state) { return static_cast<std::size_t>(state); }
+
+// Skin pictures are PNG files by name. Read as PNG straight away, they never
+// make Qt load every image-format plug-in to ask each whether it knows the
+// file (those libraries would stay resident for the program's life). A file
+// in another format under a picture's name still reads, by its content, on
+// the second try.
+QImage readPicture(const QString& path) {
+    QImage image;
+    {
+        QImageReader reader(path, QByteArrayLiteral("png"));
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read();
+    }
+    if (image.isNull()) {
+        image.load(path);
+    }
+    return image;
+}
 
 }  // namespace
 
@@ -159,17 +178,15 @@ QImage loadSkinPictureFile(const QString& path, qreal devicePixelRatio) {
     if (devicePixelRatio >= 2.0) {
         const QFileInfo info(path);
         const QString twin = findPathIgnoringCase(info.path(), skinPictureTwinName(info.fileName()));
-        QImage image;
-        if (QFileInfo(twin).isFile() && image.load(twin)) {
-            image.setDevicePixelRatio(2.0);
-            return image;
+        if (QFileInfo(twin).isFile()) {
+            QImage image = readPicture(twin);
+            if (!image.isNull()) {
+                image.setDevicePixelRatio(2.0);
+                return image;
+            }
         }
     }
-    QImage image;
-    if (QFileInfo(path).isFile()) {
-        image.load(path);
-    }
-    return image;
+    return QFileInfo(path).isFile() ? readPicture(path) : QImage();
 }
 
 std::optional<SkinPictureError> loadSkinPictures(const QString& pictureRoot, qreal devicePixelRatio,

@@ -235,6 +235,28 @@ TEST(SkinApplyTest, TwinsAreUsedAtTwiceThePixelRatio) {
     EXPECT_EQ(state.pictures.image(SkinPictureId::Fon).devicePixelRatio(), 1.0);
 }
 
+TEST(SkinApplyTest, APictureInAnotherFormatUnderItsPngNameStillReads) {
+    SkinFolder folder;
+    folder.writePictures(QStringLiteral("p"), /*upperCase=*/false, /*twins=*/true);
+    folder.writeLayout(QStringLiteral("a.skn"), "[Other]\r\nName=p\r\n");
+    const QString fon = folder.picturePath(QStringLiteral("p"), SkinPictureId::Fon, SkinPictureState::Normal);
+    QImage bitmap(10, 7, QImage::Format_RGB32);
+    bitmap.fill(Qt::blue);
+    ASSERT_TRUE(bitmap.save(fon, "BMP"));
+    ASSERT_TRUE(bitmap.scaled(20, 14).save(folder.skinsPath() + QStringLiteral("p/normal/") +
+                                               skinPictureTwinName(QStringLiteral("fon.PNG")),
+                                           "BMP"));
+    for (const qreal dpr : {1.0, 2.0}) {
+        SkinState state;
+        const SkinApplyResult r = applySkin(folder.programFolder(), QStringLiteral("a.skn"), dpr, state);
+        ASSERT_FALSE(r.error) << r.error->message().toStdString();
+        const QImage& picture = state.pictures.image(SkinPictureId::Fon);
+        EXPECT_EQ(picture.deviceIndependentSize(), QSizeF(10, 7)) << dpr;
+        EXPECT_EQ(picture.devicePixelRatio(), dpr);
+        EXPECT_EQ(picture.pixelColor(3, 3), QColor(Qt::blue)) << dpr;
+    }
+}
+
 TEST(SkinApplyTest, ListsLayoutFilesSortedAndPicksTheSavedOne) {
     SkinFolder folder;
     folder.writeLayout(QStringLiteral("beta.skn"), "");
