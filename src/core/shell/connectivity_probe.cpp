@@ -31,8 +31,7 @@ QUrl ConnectivityProbe::defaultUrl() {
     return QUrl(QStringLiteral("http://nmcheck.gnome.org/check_network_status.txt"));
 }
 
-ConnectivityProbe::ConnectivityProbe(QObject* parent)
-    : QObject(parent), m_manager(std::make_unique<QNetworkAccessManager>()) {}
+ConnectivityProbe::ConnectivityProbe(QObject* parent) : QObject(parent) {}
 
 ConnectivityProbe::~ConnectivityProbe() {
     if (m_reply != nullptr) {
@@ -54,6 +53,11 @@ void ConnectivityProbe::start(const QUrl& url, int timeoutMs) {
         // Deferred like any network answer, so callers see one behaviour.
         QTimer::singleShot(0, this, [this] { finish(false); });
         return;
+    }
+    // The manager lives only for the request: it keeps a thread and its
+    // caches, which a player idling for hours has no use for.
+    if (m_manager == nullptr) {
+        m_manager = new QNetworkAccessManager(this);
     }
     // A local page (tests, a portable set-up) is never fetched through a proxy.
     m_manager->setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy)
@@ -92,6 +96,11 @@ void ConnectivityProbe::finish(bool online) {
         m_deadline->stop();
         m_deadline->deleteLater();
         m_deadline = nullptr;
+    }
+    if (m_manager != nullptr) {
+        // Later, not now: the reply that ended the probe is still on the stack.
+        m_manager->deleteLater();
+        m_manager = nullptr;
     }
     m_running = false;
     m_finished = true;

@@ -51,7 +51,7 @@ private:
     void onReplyFinished();
     void finish(bool online);
 
-    std::unique_ptr<QNetworkAccessManager> m_manager;
+    QNetworkAccessManager* m_manager = nullptr;  // a child, only while a request runs
     QNetworkReply* m_reply = nullptr;
     QTimer* m_deadline = nullptr;
     bool m_running = false;
