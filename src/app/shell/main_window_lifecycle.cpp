@@ -16,8 +16,20 @@
 #include "app/ui/MediaTrackBar.h"
 #include "core/playlist/m3uLite.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace quira {
 namespace {
+
+// The start leaves free pages inside the heap (the playlist's text decoded
+// and split, the skin's files read); the allocator keeps them until told.
+void releaseFreeHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 void selectRow(QListView* view, std::optional<int> row) {
     if (!row || *row < 0 || *row >= view->model()->rowCount()) {
@@ -237,6 +249,8 @@ void TForm1::Timer2Timer() {
         m_timer2->stop();
         m_timer2->deleteLater();
         m_timer2 = nullptr;
+        // The start is over: the player idles from here on.
+        releaseFreeHeap();
         return;
     }
     setWindowOpacity(m_alpha / 255.0);
