@@ -76,6 +76,22 @@ rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
 # Most of the resident set is library pages (Qt, ICU, fonts) shared with
 # every other Qt program; the anonymous part is the player's own.
 anon=$(awk '/^RssAnon/ { print $2 }' "/proc/$pid/status")
+# Where the resident set lies: the heap and other private memory, the X
+# server's shared image of the window, and the mapped libraries by group.
+awk '
+    /^[0-9a-f]+-[0-9a-f]+ / { name = (NF >= 6) ? $6 : "[anon]"; next }
+    /^Rss:/ {
+        if (name ~ /^\[(heap|anon|stack)/) group = "heap and private memory"
+        else if (name ~ /memfd:|SYSV/) group = "window image shared with X"
+        else if (name ~ /libQt6/) group = "Qt libraries"
+        else if (name ~ /lib(curl|ssl|crypto|gnutls|p11-kit|nettle|hogweed|gmp|tasn1|unistring|idn2|psl|ldap|lber|sasl2|ssh2|nghttp2|rtmp|ffi)\./) group = "libcurl and its TLS/LDAP/SSH libraries"
+        else if (name ~ /lib(tag|openmpt|sndfile|mpg123|vorbis|vorbisenc|vorbisfile|FLAC|opus|opusfile|ogg|mp3lame|wavpack|gomp|pulse|pulsecommon|pulse-simple|asyncns)[-.]|bass[a-z]*\.so/) group = "audio libraries"
+        else if (name ~ /\.so/) group = "other libraries (X, fonts, ICU, C/C++)"
+        else group = "the program, fonts and other files"
+        kb[group] += $2
+    }
+    END { for (g in kb) printf "  %6.1f MB  %s\n", kb[g] / 1024, g }
+' "/proc/$pid/smaps" | sort -rn > "$work/breakdown.txt"
 kill -TERM "$pid"; wait "$pid" || true; pid=
 entries=$(iconv -f UTF-16 -t UTF-8 "$data/List.m3u" | grep -c '^#EXTINF' || true)
 
@@ -84,3 +100,4 @@ echo "entries kept: $entries"
 echo "start to first paint: ${starts[*]} ms (best $best ms; target 500 ms)"
 awk -v d=$((c1 - c0)) -v t="$ticks" 'BEGIN { printf "idle CPU: %.2f %% of a core (target 0.5 %%)\n", 100 * d / t / 10 }'
 awk -v k="$rss" -v a="$anon" 'BEGIN { printf "memory at idle: %.1f MB resident, %.1f MB of it anonymous (target 40 MB)\n", k / 1024, a / 1024 }'
+cat "$work/breakdown.txt"
