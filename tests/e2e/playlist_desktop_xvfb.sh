@@ -49,8 +49,9 @@ QUIRA_PID=$!
 WID=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quira$' | head -n1) || fail "no window"
 sleep 1.5
 xdotool windowfocus --sync "$WID"
-# The playlist has the keyboard; Home selects its first entry.
-xdotool key --clearmodifiers Home
+# The playlist has the keyboard. Its first line is current but not selected
+# yet: Down, then Home, selects the first entry.
+xdotool key --clearmodifiers Down Home
 
 # Ctrl+C: a file manager's copy of the first entry's file.
 xdotool key --clearmodifiers ctrl+c
@@ -68,12 +69,21 @@ list=""
 for name in c a b; do
     list+="$(python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$MUSIC/$name.wav")"$'\r\n'
 done
-printf '%s' "$list" | xclip -selection clipboard -t text/uri-list -i -quiet &
+printf '%s' "$list" | xclip -selection clipboard -t text/uri-list -i -quiet > /dev/null 2>&1 &
 XCLIP_PID=$!
-sleep 0.5
+offered() { xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -qx text/uri-list &&
+    ! xclip -selection clipboard -o -t TARGETS 2>/dev/null | grep -qx x-special/gnome-copied-files; }
+waitfor offered || fail "xclip does not offer the list"
 xdotool windowfocus --sync "$WID"
 xdotool key --clearmodifiers ctrl+v
-sleep 1.5
+# The tags are read in the background: the paste is over once the last
+# entry, copied with Ctrl+C, is the last of the three.
+last_uri=$(python3 -c 'import pathlib,sys; print(pathlib.Path(sys.argv[1]).as_uri())' "$MUSIC/b.wav")
+pasted() {
+    xdotool key --clearmodifiers End ctrl+c
+    xclip -selection clipboard -o -t x-special/gnome-copied-files 2>/dev/null | grep -qxF "$last_uri"
+}
+waitfor pasted || fail "Ctrl+V did not add the three files"
 
 # Shift+Delete on the first entry: the question is answered Yes.
 xdotool windowfocus --sync "$WID"
