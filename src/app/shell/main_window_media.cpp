@@ -110,8 +110,8 @@ MainWindowMedia::MainWindowMedia(TForm1& form, TM3UList& m3u, TM3UList& fav, Eve
     m_progress->hide();
 
     // Both views follow whichever list changed (m3uOnUpdateComplete).
-    m_m3u.OnUpdateComplete = [this](TM3UList&) { onUpdateComplete(); };
-    m_fav.OnUpdateComplete = [this](TM3UList&) { onUpdateComplete(); };
+    m_m3u.OnUpdateComplete = [this](TM3UList& sender) { onUpdateComplete(sender); };
+    m_fav.OnUpdateComplete = [this](TM3UList& sender) { onUpdateComplete(sender); };
 
     connectMenus();
     buildContextMenu();
@@ -155,29 +155,27 @@ void MainWindowMedia::playSelected() {
     }
 }
 
-void MainWindowMedia::onUpdateComplete() {
-    // The list that changed selects its LastInsertIndex (none when that is
-    // negative or outside); the other view keeps the selection it had, so a
-    // bookmark's change does not move the transport's place in the playlist.
+void MainWindowMedia::onUpdateComplete(const TM3UList& sender) {
+    // Both views take their list's count. The list that raised the update
+    // selects its LastInsertIndex (none when that is negative or outside);
+    // the other view keeps its selection, so adding to the playlist does not
+    // move the transport's place among the bookmarks, nor the reverse.
     QListView* favView = m_form.bookmarksView();
     QListView* plView = m_form.playlistView();
-    auto* favModel = qobject_cast<PlaylistListModel*>(favView->model());
-    auto* plModel = qobject_cast<PlaylistListModel*>(plView->model());
-    const bool favChanged = favModel == nullptr || favModel->viewCount() != m_fav.count() || m_fav.LastInsertIndex >= 0;
-    const bool plChanged = plModel == nullptr || plModel->viewCount() != m_m3u.count() || m_m3u.LastInsertIndex >= 0;
     const int favOld = SelectedRow(favView);
     const int plOld = SelectedRow(plView);
     m_form.bookmarksChanged();
     m_form.playlistChanged();
-    if (m_fav.LastInsertIndex >= 0) {
-        SelectRow(favView, m_fav.LastInsertIndex);
-    } else if (!favChanged) {
-        SelectRow(favView, favOld);
-    }
-    if (m_m3u.LastInsertIndex >= 0) {
-        SelectRow(plView, m_m3u.LastInsertIndex);
-    } else if (!plChanged) {
+    if (&sender == &m_fav) {
         SelectRow(plView, plOld);
+        if (m_fav.LastInsertIndex >= 0) {
+            SelectRow(favView, m_fav.LastInsertIndex);
+        }
+    } else {
+        SelectRow(favView, favOld);
+        if (m_m3u.LastInsertIndex >= 0) {
+            SelectRow(plView, m_m3u.LastInsertIndex);
+        }
     }
 }
 
@@ -474,8 +472,12 @@ bool MainWindowMedia::eventFilter(QObject* watched, QEvent* event) {
         const int height = m_progress->sizeHint().height();
         m_progress->setGeometry(0, view->height() - height, view->width(), height);
     }
-    if (watched == view->viewport() && event->type() == QEvent::MouseMove && dragOut(watched, event)) {
-        return true;
+    if (watched == view->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            m_dragStarted = false;  // one drag-out per press of the button
+        } else if (event->type() == QEvent::MouseMove && !m_dragStarted && dragOut(watched, event)) {
+            return true;
+        }
     }
     if (watched == m_searchEdit && event->type() == QEvent::MouseButtonPress) {
         // A click (either button) in the box empties it for a new text.
@@ -494,6 +496,7 @@ bool MainWindowMedia::dragOut(QObject* watched, QEvent* event) {
     if (!HasSelectedEntry(m_m3u, row)) {
         return false;
     }
+    m_dragStarted = true;
     m_drop->DropOut(m_m3u.Files.at(row));
     return true;
 }

@@ -138,7 +138,7 @@ private:
     void installKeys();
     void connectSearch();
     void connectAdder();
-    void onUpdateComplete();
+    void onUpdateComplete(const TM3UList& sender);
     int selected() const;
     void select(int row);
     void playSelected();
@@ -164,6 +164,7 @@ private:
     QueueRange m_queue;
     PlayOnlyMenu m_playOnly;
     std::set<int> m_selectFirstJobs;
+    bool m_dragStarted = false;
     std::unique_ptr<TBassTag> m_filterTags;
 };
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -226,6 +227,26 @@ TEST(MainWindowMediaTest, DropsOnTheViewAddInOrderAndASingleFileIsPlayed) {
     EXPECT_EQ(w.view()->model()->rowCount(), 3);
     EXPECT_TRUE(engine.plays.empty());
 
+    // "Добавить папку...": the folder dialog is titled with text 216; the
+    // scan's files are added and the first entry is selected.
+    QDir(dir.path()).mkdir(QStringLiteral("scan"));
+    const QString scanned = writeTone(dir.filePath(QStringLiteral("scan/x.MP3")));
+    writeTone(dir.filePath(QStringLiteral("scan/y.Mp3")));  // a mixed-case ending is not taken
+    QString folderTitle;
+    w.media.dialogs.folder = [&](const QString& title) {
+        folderTitle = title;
+        return dir.filePath(QStringLiteral("scan"));
+    };
+    SelectRow(w.view(), 2);
+    w.trigger("N25");
+    ASSERT_TRUE(w.settle());
+    EXPECT_EQ(folderTitle, w.form.texts().text(216));
+    EXPECT_EQ(w.m3u.Files.mid(3), QStringList{scanned});
+    EXPECT_EQ(w.selected(), 0);
+    EXPECT_FALSE(w.media.progressBar()->isVisible());
+    w.trigger("N18");  // "Удалить" the first entry again: c.wav
+    ASSERT_EQ(w.m3u.count(), 3);
+
     // A folder that holds exactly one file: that file is added and played.
     QDir(dir.path()).mkdir(QStringLiteral("one"));
     const QString single = writeTone(dir.filePath(QStringLiteral("one/only.wav")));
@@ -270,6 +291,10 @@ TEST(MainWindowMediaTest, SearchBoxAndF3WrapRoundOnTheShownTab) {
     // On the bookmarks tab the bookmarks are searched, Cyrillic case ignored;
     // the playlist's selection stays as it was.
     SelectRow(w.view(), 1);
+    // A change of the bookmarks leaves the playlist's selection alone.
+    w.fav.LastInsertIndex = 0;
+    w.fav.Update();
+    EXPECT_EQ(w.selected(), 1);
     w.form.panel()->setCurrentIndex(static_cast<int>(PanelPage::Bookmarks));
     box->setText(QStringLiteral("альфа"));
     w.media.search();
