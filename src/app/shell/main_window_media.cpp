@@ -39,39 +39,54 @@ namespace {
 // The window's menu item that a shortcut of the table runs.
 const char* menuItemFor(ShortcutCommand command) {
     switch (command) {
-    case ShortcutCommand::AddFolder: return "N25";
-    case ShortcutCommand::AddRadioStation: return "N14";
-    case ShortcutCommand::OpenPlaylist: return "N17";
-    case ShortcutCommand::SavePlaylist: return "N33";
-    case ShortcutCommand::ClearPlaylist: return "N34";
-    case ShortcutCommand::RemoveMissingFiles: return "N53";
-    case ShortcutCommand::SortByTime: return "N31";
-    case ShortcutCommand::SortByTitle: return "N29";
-    case ShortcutCommand::SortByFileName: return "N30";
-    case ShortcutCommand::OpenContainingFolder: return "N85";
-    default: return nullptr;
+        case ShortcutCommand::AddFolder:
+            return "N25";
+        case ShortcutCommand::AddRadioStation:
+            return "N14";
+        case ShortcutCommand::OpenPlaylist:
+            return "N17";
+        case ShortcutCommand::SavePlaylist:
+            return "N33";
+        case ShortcutCommand::ClearPlaylist:
+            return "N34";
+        case ShortcutCommand::RemoveMissingFiles:
+            return "N53";
+        case ShortcutCommand::SortByTime:
+            return "N31";
+        case ShortcutCommand::SortByTitle:
+            return "N29";
+        case ShortcutCommand::SortByFileName:
+            return "N30";
+        case ShortcutCommand::OpenContainingFolder:
+            return "N85";
+        default:
+            return nullptr;
     }
 }
 
 // The slots' names until the settings are read.
-constexpr std::array<const char16_t*, 5> kDefaultGenres = {u"Rock", u"Pop", u"Rap", u"Blues", u"Dance"};
+constexpr std::array<const char16_t*, 5> kDefaultGenres = {u"Rock", u"Pop", u"Rap", u"Blues",
+                                                           u"Dance"};
 
 MediaDialogs realDialogs(QWidget* owner) {
     MediaDialogs d;
     d.openFiles = [owner](const QStringList& filters) {
-        return QFileDialog::getOpenFileNames(owner, QString(), QString(), filters.join(QStringLiteral(";;")));
+        return QFileDialog::getOpenFileNames(owner, QString(), QString(),
+                                             filters.join(QStringLiteral(";;")));
     };
     d.folder = [owner](const QString& title) {
         return QFileDialog::getExistingDirectory(owner, title);
     };
     d.station = [owner](const QString& caption) -> std::optional<QString> {
         bool ok = false;
-        const QString text = QInputDialog::getText(owner, caption, caption, QLineEdit::Normal, QString(), &ok);
+        const QString text =
+            QInputDialog::getText(owner, caption, caption, QLineEdit::Normal, QString(), &ok);
         return ok ? std::optional<QString>(text) : std::nullopt;
     };
     d.openPlaylist = [owner] { return QFileDialog::getOpenFileName(owner); };
     d.savePlaylist = [owner] {
-        return QFileDialog::getSaveFileName(owner, QString(), QString(), QStringLiteral("Плейлист M3U (*.m3u)"));
+        return QFileDialog::getSaveFileName(owner, QString(), QString(),
+                                            QStringLiteral("Плейлист M3U (*.m3u)"));
     };
     d.confirm = [owner](const QString& question) {
         return QMessageBox::question(owner, QApplication::applicationDisplayName(), question,
@@ -83,7 +98,8 @@ MediaDialogs realDialogs(QWidget* owner) {
 
 }  // namespace
 
-MainWindowMedia::MainWindowMedia(TForm1& form, TM3UList& m3u, TM3UList& fav, EventDispatcher& dispatcher)
+MainWindowMedia::MainWindowMedia(TForm1& form, TM3UList& m3u, TM3UList& fav,
+                                 EventDispatcher& dispatcher)
     : QObject(&form),
       m_form(form),
       m_m3u(m3u),
@@ -132,7 +148,9 @@ MainWindowMedia::~MainWindowMedia() {
 void MainWindowMedia::bindTransport(Transport& transport) {
     m_transport = &transport;
     transport.setPlaylistInputs(
-        [this] { return QueueBounds{m_queue.QueueStart, m_queue.QueueEnd, m_queue.QueueOn}; },
+        [this] {
+            return QueueBounds{m_queue.QueueStart, m_queue.QueueEnd, m_queue.QueueOn};
+        },
         [this](const QString& path) { return PlayOnlyRejects(path); },
         [this] { return m_settings != nullptr && m_settings->deleteOff; });
 }
@@ -249,7 +267,8 @@ void MainWindowMedia::buildContextMenu() {
         a->setShortcutContext(Qt::WidgetShortcut);
         view->addAction(a);
     };
-    viewKey(item(m_contextMenu, "CtrlV1", 1, [this] { pasteFiles(); }), QKeySequence(Qt::CTRL | Qt::Key_V));
+    viewKey(item(m_contextMenu, "CtrlV1", 1, [this] { pasteFiles(); }),
+            QKeySequence(Qt::CTRL | Qt::Key_V));
     m_contextMenu->addSeparator();
     viewKey(item(m_contextMenu, "DEL1", 3, [this] { deleteKey(); }), QKeySequence(Qt::Key_Delete));
     item(m_contextMenu, "N5", 4, [this] { deleteFromDisk(); });
@@ -311,7 +330,8 @@ void MainWindowMedia::installKeys() {
     f3->setObjectName(QStringLiteral("F3Search"));
     for (const Shortcut& row : MainWindowShortcuts()) {
         if (row.command == ShortcutCommand::ContinueSearch) {
-            f3->setShortcut(QKeySequence::fromString(row.keys.toString(), QKeySequence::PortableText));
+            f3->setShortcut(
+                QKeySequence::fromString(row.keys.toString(), QKeySequence::PortableText));
         }
     }
     f3->setShortcutContext(Qt::WindowShortcut);
@@ -334,10 +354,12 @@ void MainWindowMedia::connectSearch() {
 
 void MainWindowMedia::search(bool playlistOnly) {
     const QString text = m_searchEdit != nullptr ? m_searchEdit->text() : QString();
-    const bool bookmarks = !playlistOnly && m_form.panel()->currentIndex() == static_cast<int>(PanelPage::Bookmarks);
+    const bool bookmarks =
+        !playlistOnly && m_form.panel()->currentIndex() == static_cast<int>(PanelPage::Bookmarks);
     QListView* view = bookmarks ? m_form.bookmarksView() : m_form.playlistView();
     const TM3UList& list = bookmarks ? m_fav : m_m3u;
-    const std::optional<int> found = SearchView(list, view->model()->rowCount(), SelectedRow(view), text);
+    const std::optional<int> found =
+        SearchView(list, view->model()->rowCount(), SelectedRow(view), text);
     if (found) {
         SelectRow(view, *found);
     }
@@ -380,7 +402,8 @@ void MainWindowMedia::N13Click() {
     if (m_transport) {
         scope.emplace(*m_transport);
     }
-    const QStringList names = dialogs.openFiles ? dialogs.openFiles(QtNameFilters(OpenDialogFilter)) : QStringList();
+    const QStringList names =
+        dialogs.openFiles ? dialogs.openFiles(QtNameFilters(OpenDialogFilter)) : QStringList();
     if (names.isEmpty()) {
         return;
     }
@@ -415,7 +438,8 @@ void MainWindowMedia::N14Click() {
     if (m_transport) {
         scope.emplace(*m_transport);
     }
-    const std::optional<QString> answer = dialogs.station ? dialogs.station(m_form.texts().text(212)) : std::nullopt;
+    const std::optional<QString> answer =
+        dialogs.station ? dialogs.station(m_form.texts().text(212)) : std::nullopt;
     if (answer && !answer->trimmed().isEmpty()) {
         AddStation(m_m3u, answer->trimmed());
     }
@@ -438,7 +462,8 @@ void MainWindowMedia::openPlaylist() {
     m_adder->cancelAll();
     QString error;
     if (!m_m3u.LoadFromFile(name, &error)) {
-        ShowEngineMessage(&m_form, error, QApplication::applicationDisplayName(), kMessageStyleWarning);
+        ShowEngineMessage(&m_form, error, QApplication::applicationDisplayName(),
+                          kMessageStyleWarning);
     }
 }
 
@@ -458,7 +483,8 @@ void MainWindowMedia::FromDropFiles(const QStringList& files) {
         m_adder->cancelAll();
     }
     if (!result.error.isEmpty()) {
-        ShowEngineMessage(&m_form, result.error, QApplication::applicationDisplayName(), kMessageStyleWarning);
+        ShowEngineMessage(&m_form, result.error, QApplication::applicationDisplayName(),
+                          kMessageStyleWarning);
     }
     if (result.playIndex >= 0) {
         select(result.playIndex);
@@ -475,7 +501,8 @@ bool MainWindowMedia::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view->viewport()) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_dragStarted = false;  // one drag-out per press of the button
-        } else if (event->type() == QEvent::MouseMove && !m_dragStarted && dragOut(watched, event)) {
+        } else if (event->type() == QEvent::MouseMove && !m_dragStarted &&
+                   dragOut(watched, event)) {
             return true;
         }
     }
@@ -515,7 +542,8 @@ void MainWindowMedia::refreshPlayOnly() {
         a->setChecked(m_playOnly.isChecked(i));
         if (i >= 1) {
             const auto slot = static_cast<std::size_t>(i - 1);
-            const QString name = m_settings ? m_settings->genres[slot] : QString::fromUtf16(kDefaultGenres[slot]);
+            const QString name =
+                m_settings ? m_settings->genres[slot] : QString::fromUtf16(kDefaultGenres[slot]);
             a->setText(name);
         }
     }
@@ -525,7 +553,8 @@ bool MainWindowMedia::PlayOnlyRejects(const QString& path) {
     if (m_settings == nullptr || m_playOnly.activeSlot() < 0) {
         return false;
     }
-    const PlayOnlyMode mode = PlayOnlyModeOf(m_settings->justGenre, m_settings->justAlbum, m_settings->justIspoln);
+    const PlayOnlyMode mode =
+        PlayOnlyModeOf(m_settings->justGenre, m_settings->justAlbum, m_settings->justIspoln);
     if (mode == PlayOnlyMode::None) {
         return false;
     }

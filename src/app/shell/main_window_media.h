@@ -25,7 +25,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -59,12 +58,12 @@ struct Settings;
 // dialog over the main window; an empty answer means the user cancelled.
 struct MediaDialogs {
     std::function<QStringList(const QStringList& nameFilters)> openFiles;  // "Добавить файлы..."
-    std::function<QString(const QString& title)> folder;                   // "Добавить папку..."
+    std::function<QString(const QString& title)> folder;  // "Добавить папку..."
     std::function<std::optional<QString>(const QString& caption)> station;  // text "212"
-    std::function<QString()> openPlaylist;                                 // "Открыть плейлист..."
-    std::function<QString()> savePlaylist;                                 // "Сохранить плейлист..."
-    std::function<bool(const QString& question)> confirm;                  // Yes / No, text "213"
-    WinExplorer::ConfirmTrash confirmTrash;                                // before the Trash
+    std::function<QString()> openPlaylist;  // "Открыть плейлист..."
+    std::function<QString()> savePlaylist;  // "Сохранить плейлист..."
+    std::function<bool(const QString& question)> confirm;  // Yes / No, text "213"
+    WinExplorer::ConfirmTrash confirmTrash;                // before the Trash
 };
 
 class MainWindowMedia final : public QObject {
@@ -82,10 +81,10 @@ public:
     MediaDialogs dialogs;
 
     // Adding media.
-    void N13Click();  // "Добавить файлы..."
-    void N25Click();  // "Добавить папку..."
-    void N14Click();  // "Добавить радиостанцию..."
-    void pasteFiles();  // "Вставить из буфера обмена", Ctrl+V
+    void N13Click();      // "Добавить файлы..."
+    void N25Click();      // "Добавить папку..."
+    void N14Click();      // "Добавить радиостанцию..."
+    void pasteFiles();    // "Вставить из буфера обмена", Ctrl+V
     void openPlaylist();  // "Открыть плейлист..."
     // A drop on the playlist view (TDropFile::OnDropFiles).
     void FromDropFiles(const QStringList& files);
@@ -93,22 +92,22 @@ public:
     int addFolder(const QString& folder, bool selectFirst = true);
 
     // Editing.
-    void deleteKey();                     // Delete, "Удалить"
-    void shiftDeleteKey();                // Shift+Delete
-    void deleteFromDisk();                // "Удалить с диска"
-    void copySelectedFile();              // Ctrl+C
-    void clearPlaylist(bool ask);         // "Очистить плейлист" (delete menu asks)
-    void newPlaylist();                   // "Новый плейлист"
-    void removeMissingFiles();            // "Удалить несуществующие файлы"
-    void savePlaylist();                  // "Сохранить плейлист..."
-    void rescanTags();                    // "Пересканировать теги"
-    void showCurrentFile();               // "Показать текущий файл"
-    void openContainingFolder();          // "Открыть папку содержащую файл"
-    void navigate(Navigate where);        // "Навигация"
-    void queueSetStart();                 // "Задать как начало"
-    void queueSetEnd();                   // "Задать как конец"
-    void queueDisable();                  // "Отключить"
-    void showDeleteByPattern();           // "Удалить по шаблону"
+    void deleteKey();               // Delete, "Удалить"
+    void shiftDeleteKey();          // Shift+Delete
+    void deleteFromDisk();          // "Удалить с диска"
+    void copySelectedFile();        // Ctrl+C
+    void clearPlaylist(bool ask);   // "Очистить плейлист" (delete menu asks)
+    void newPlaylist();             // "Новый плейлист"
+    void removeMissingFiles();      // "Удалить несуществующие файлы"
+    void savePlaylist();            // "Сохранить плейлист..."
+    void rescanTags();              // "Пересканировать теги"
+    void showCurrentFile();         // "Показать текущий файл"
+    void openContainingFolder();    // "Открыть папку содержащую файл"
+    void navigate(Navigate where);  // "Навигация"
+    void queueSetStart();           // "Задать как начало"
+    void queueSetEnd();             // "Задать как конец"
+    void queueDisable();            // "Отключить"
+    void showDeleteByPattern();     // "Удалить по шаблону"
 
     // The search box: F3, Enter and the button search the shown tab; the
     // button's double click searches the playlist.

@@ -107,7 +107,8 @@ void MainWindowMedia::savePlaylist() {
     }
     QString error;
     if (!SavePlaylistAs(m_m3u, typed, &error)) {
-        ShowEngineMessage(&m_form, error, QApplication::applicationDisplayName(), kMessageStyleWarning);
+        ShowEngineMessage(&m_form, error, QApplication::applicationDisplayName(),
+                          kMessageStyleWarning);
     }
 }
 

@@ -57,7 +57,9 @@ struct Window {
     }
     QListView* view() const { return form.playlistView(); }
     int selected() const { return SelectedRow(form.playlistView()); }
-    QAction* item(const char* name) const { return form.findChild<QAction*>(QString::fromLatin1(name)); }
+    QAction* item(const char* name) const {
+        return form.findChild<QAction*>(QString::fromLatin1(name));
+    }
     void trigger(const char* name) {
         QAction* a = item(name);
         ASSERT_NE(a, nullptr) << name;
@@ -97,8 +99,9 @@ TEST(MainWindowMediaTest, MenusAndTheirShortcutsReachTheCommands) {
     Window w;
     // The shortcuts of the hidden menu belong to the window's items.
     const std::vector<std::pair<const char*, const char*>> keys = {
-        {"N25", "Ctrl+Ins"}, {"N14", "Ctrl+U"}, {"N17", "Ctrl+L"}, {"N33", "Ctrl+S"}, {"N34", "Ctrl+Del"},
-        {"N53", "Shift+E"},  {"N31", "Shift+1"}, {"N29", "Shift+3"}, {"N30", "Shift+0"}, {"N85", "Alt+O"}};
+        {"N25", "Ctrl+Ins"}, {"N14", "Ctrl+U"},  {"N17", "Ctrl+L"},  {"N33", "Ctrl+S"},
+        {"N34", "Ctrl+Del"}, {"N53", "Shift+E"}, {"N31", "Shift+1"}, {"N29", "Shift+3"},
+        {"N30", "Shift+0"},  {"N85", "Alt+O"}};
     for (const auto& [name, sequence] : keys) {
         QAction* a = w.item(name);
         ASSERT_NE(a, nullptr) << name;
@@ -127,7 +130,9 @@ TEST(MainWindowMediaTest, MenusAndTheirShortcutsReachTheCommands) {
     EXPECT_EQ(w.selected(), 0);
 
     // The station box: a stream address is added; Cancel adds nothing.
-    w.media.dialogs.station = [](const QString&) { return std::optional<QString>(QStringLiteral("http://radio.example/live")); };
+    w.media.dialogs.station = [](const QString&) {
+        return std::optional<QString>(QStringLiteral("http://radio.example/live"));
+    };
     w.trigger("N14");
     w.media.dialogs.station = [](const QString&) { return std::nullopt; };
     w.trigger("N14");
@@ -141,7 +146,8 @@ TEST(MainWindowMediaTest, MenusAndTheirShortcutsReachTheCommands) {
     EXPECT_EQ(w.m3u.Durations.first(), QStringLiteral("0"));
 
     // Save: ".m3u" is added only when the typed name lacks it.
-    for (const QString& typed : {dir.filePath(QStringLiteral("one")), dir.filePath(QStringLiteral("two.m3u"))}) {
+    for (const QString& typed :
+         {dir.filePath(QStringLiteral("one")), dir.filePath(QStringLiteral("two.m3u"))}) {
         w.media.dialogs.savePlaylist = [typed] { return typed; };
         w.trigger("N33");
     }
@@ -181,6 +187,15 @@ TEST(MainWindowMediaTest, MenusAndTheirShortcutsReachTheCommands) {
     EXPECT_EQ(w.m3u.count(), 3);
     EXPECT_EQ(w.view()->model()->rowCount(), 3);
 
+    // Shift+Delete on a stream does nothing (and asks nothing).
+    bool askedTrash = false;
+    w.media.dialogs.confirmTrash = [&](const QString&) { return askedTrash = true; };
+    SelectRow(w.view(), 0);
+    ASSERT_TRUE(w.m3u.Files[0].startsWith(u"http"));
+    w.trigger("ShiftDel");
+    EXPECT_EQ(w.m3u.count(), 3);
+    EXPECT_FALSE(askedTrash);
+
     // "Удалить несуществующие файлы" keeps the stream and the existing file.
     QFile::remove(a);
     w.trigger("N53");
@@ -195,7 +210,8 @@ TEST(MainWindowMediaTest, DropsOnTheViewAddInOrderAndASingleFileIsPlayed) {
     Window w;
     test::FakeEngine engine;
     M3UPlayableList playlist(w.m3u, M3UPlayableList::Kind::Playlist);
-    playlist.bindSelection([&] { return w.selected(); }, [&](int row) { SelectRow(w.view(), row); });
+    playlist.bindSelection([&] { return w.selected(); },
+                           [&](int row) { SelectRow(w.view(), row); });
     Transport transport(Transport::Inputs{&engine, &playlist, nullptr, {}, {}, {}, {}});
     w.media.bindTransport(transport);
 
@@ -261,10 +277,11 @@ TEST(MainWindowMediaTest, DropsOnTheViewAddInOrderAndASingleFileIsPlayed) {
 TEST(MainWindowMediaTest, SearchBoxAndF3WrapRoundOnTheShownTab) {
     Window w;
     for (const char* title : {"Alpha one", "Beta", "alpha two", "Gamma"}) {
-        addEntry(w.m3u, QStringLiteral("http://x/") + QString::fromLatin1(title), QString::fromLatin1(title),
-                 QStringLiteral("10"));
+        addEntry(w.m3u, QStringLiteral("http://x/") + QString::fromLatin1(title),
+                 QString::fromLatin1(title), QStringLiteral("10"));
     }
-    addEntry(w.fav, QStringLiteral("http://y/1"), QStringLiteral("Бета закладка"), QStringLiteral("0"));
+    addEntry(w.fav, QStringLiteral("http://y/1"), QStringLiteral("Бета закладка"),
+             QStringLiteral("0"));
     addEntry(w.fav, QStringLiteral("http://y/2"), QStringLiteral("Альфа"), QStringLiteral("0"));
     w.m3u.Update();
     w.fav.Update();
@@ -309,18 +326,21 @@ TEST(MainWindowMediaTest, SearchBoxAndF3WrapRoundOnTheShownTab) {
 TEST(MainWindowMediaTest, QueueRangeAndDeleteOffReachTheTransportsStep) {
     Window w;
     for (int i = 0; i < 6; ++i) {
-        addEntry(w.m3u, QStringLiteral("http://x/%1").arg(i), QStringLiteral("t%1").arg(i), QStringLiteral("10"));
+        addEntry(w.m3u, QStringLiteral("http://x/%1").arg(i), QStringLiteral("t%1").arg(i),
+                 QStringLiteral("10"));
     }
     w.m3u.Update();
     test::FakeEngine engine;
     M3UPlayableList playlist(w.m3u, M3UPlayableList::Kind::Playlist);
-    playlist.bindSelection([&] { return w.selected(); }, [&](int row) { SelectRow(w.view(), row); });
+    playlist.bindSelection([&] { return w.selected(); },
+                           [&](int row) { SelectRow(w.view(), row); });
     Transport transport(Transport::Inputs{&engine, &playlist, nullptr, {}, {}, {}, {}});
     w.media.bindTransport(transport);
 
     // The three items follow the state machine.
     const auto enabled = [&] {
-        return std::array<bool, 3>{w.item("N83")->isEnabled(), w.item("N84")->isEnabled(), w.item("N39")->isEnabled()};
+        return std::array<bool, 3>{w.item("N83")->isEnabled(), w.item("N84")->isEnabled(),
+                                   w.item("N39")->isEnabled()};
     };
     EXPECT_EQ(enabled(), (std::array<bool, 3>{true, false, false}));
     SelectRow(w.view(), 1);
@@ -363,7 +383,8 @@ TEST(MainWindowMediaTest, QueueRangeAndDeleteOffReachTheTransportsStep) {
 TEST(MainWindowMediaTest, DeleteByPatternWindowAppliesAndCancels) {
     Window w;
     for (int i = 0; i < 4; ++i) {
-        addEntry(w.m3u, QStringLiteral("http://x/%1").arg(i), i % 2 ? QStringLiteral("Live %1").arg(i) : QStringLiteral("Studio %1").arg(i),
+        addEntry(w.m3u, QStringLiteral("http://x/%1").arg(i),
+                 i % 2 ? QStringLiteral("Live %1").arg(i) : QStringLiteral("Studio %1").arg(i),
                  QStringLiteral("100"));
     }
     w.m3u.Update();
