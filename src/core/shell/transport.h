@@ -64,6 +64,8 @@ public:
 
     explicit Transport(Inputs inputs);
     Transport(const Transport&) = delete;
+    Transport& operator=(const Transport&) = delete;
+
     // The playlist side's inputs, installed once the window's playlist
     // commands exist (they are built after the transport).
     void setPlaylistInputs(std::function<QueueBounds()> queue,
@@ -73,7 +75,6 @@ public:
         m_in.playOnlyRejects = std::move(playOnlyRejects);
         m_in.deletePlayed = std::move(deletePlayed);
     }
-    Transport& operator=(const Transport&) = delete;
 
     // Commands of the window's face, menus and keys.
     void Image4Click();                        // Play
