@@ -9,6 +9,7 @@
 #include "app/shell/engine_binding.h"
 #include "app/shell/info_panel.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_media.h"
 #include "app/shell/main_window_transport.h"
 #include "app/shell/message_box_sink.h"
 #include "app/shell/qt_dispatcher.h"
@@ -55,12 +56,18 @@ int main(int argc, char** argv) {
     // Playback from the window's face, keys and playlist; it rebinds the
     // volume and position sliders to the transport.
     quira::MainWindowTransport transport(form1, engine, m3u, fav);
+    // The playlist's menus, keys, drops, search and filter; it hands the
+    // transport the queue range, the play-only test and "DeleteOff".
+    quira::MainWindowMedia media(form1, m3u, fav, dispatcher);
+    media.bindTransport(transport.transport());
+    media.setSettings(&session.lifecycle().settings());
     quira::windowFactory().setMaker(quira::WindowId::Form33,
                                     [&m3u] { return new quira::Form33(m3u); });
     quira::windowFactory().setMaker(quira::WindowId::Form5, [] { return new quira::Form5; });
     quira::SecondaryWindows windows(quira::windowFactory(), form1.texts());
     form1.setWindows(&windows);
     transport.setWindows(&windows);
+    media.setWindows(&windows);
     form1.attachSession(session);
     form1.show();
     return QApplication::exec();

@@ -332,6 +332,7 @@ void TForm1::buildEqualizerPage(QWidget* page) {
 }
 
 void TForm1::bindText(int key, std::function<void(const QString&)> setter) {
+    setter(m_texts.text(key));
     m_textTargets.emplace_back(key, std::move(setter));
 }
 

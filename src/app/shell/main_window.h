@@ -99,6 +99,8 @@ public:
     // Texts.
     TextTable& texts() { return m_texts; }
     void applyTexts();
+    // `setter` receives the text of `key` now and whenever the texts change.
+    void bindText(int key, std::function<void(const QString&)> setter);
 
     // The controls, for the handlers of other parts and for tests.
     TSkinButton* button(SkinPictureId id) const;
@@ -143,7 +145,6 @@ private:
     void buildEqualizerPage(QWidget* page);
     void buildMenus();
     QMenu* makeMenu(TSkinButton* owner, const std::vector<std::pair<const char*, int>>& items);
-    void bindText(int key, std::function<void(const QString&)> setter);
     void makeDraggable(QWidget* widget);
     void connectControls();
     // Skin (main_window_skin.cpp).

@@ -21,6 +21,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/shell/transport_inputs.h"
@@ -64,6 +65,16 @@ public:
     explicit Transport(Inputs inputs);
     Transport(const Transport&) = delete;
     Transport& operator=(const Transport&) = delete;
+
+    // The playlist side's inputs, installed once the window's playlist
+    // commands exist (they are built after the transport).
+    void setPlaylistInputs(std::function<QueueBounds()> queue,
+                           std::function<bool(const QString& path)> playOnlyRejects,
+                           std::function<bool()> deletePlayed) {
+        m_in.queue = std::move(queue);
+        m_in.playOnlyRejects = std::move(playOnlyRejects);
+        m_in.deletePlayed = std::move(deletePlayed);
+    }
 
     // Commands of the window's face, menus and keys.
     void Image4Click();                        // Play

@@ -1,0 +1,419 @@
+// The playlist commands wired into the real main window, on Qt's offscreen
+// platform: the menus reach the commands, drops on the view add in order,
+// the search box and F3 wrap round, the queue range steers the transport's
+// step, and the delete-by-pattern window applies and cancels.
+
+#include "app/shell/main_window_media.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include "app/playlist/delete_by_pattern.h"
+#include "app/playlist/playlist_list_model.h"
+#include "app/shell/main_window.h"
+#include "app/shell/secondary_windows.h"
+#include "core/common/event_dispatcher.h"
+#include "core/common/message_sink.h"
+#include "core/engine/bass_deck.h"
+#include "core/playlist/add_media.h"
+#include "core/playlist/m3uLite.h"
+#include "core/shell/settings_model.h"
+#include "core/shell/transport.h"
+#include "support/audio_fixtures.h"
+#include "support/test_support.h"
+#include "unit/transport/fake_engine.h"
+
+namespace quira {
+namespace {
+
+void addEntry(TM3UList& list, const QString& path, const QString& title, const QString& duration) {
+    list.Files << path;
+    list.Titles << title;
+    list.Durations << duration;
+}
+
+// The main window with its playlist commands, as main.cpp builds them.
+struct Window {
+    Window() : form(m3u, fav, test::binFolder() + u'/'), media(form, m3u, fav, dispatcher) {
+        // The engine's supported names and the open dialog's filter, as the
+        // device's set-up leaves them.
+        LoadPlugins();
+        media.setSettings(&settings);
+        // Nothing here may open a real dialog: an unanswered one would hang.
+        media.dialogs = MediaDialogs{};
+    }
+    QListView* view() const { return form.playlistView(); }
+    int selected() const { return SelectedRow(form.playlistView()); }
+    QAction* item(const char* name) const {
+        return form.findChild<QAction*>(QString::fromLatin1(name));
+    }
+    void trigger(const char* name) {
+        QAction* a = item(name);
+        ASSERT_NE(a, nullptr) << name;
+        a->trigger();
+    }
+    // Lets the adder finish what it was given.
+    bool settle() {
+        for (int i = 0; i < 5000; ++i) {
+            dispatcher.drain();
+            QApplication::processEvents();
+            if (media.adder().idle()) {
+                return true;
+            }
+            QThread::msleep(2);
+        }
+        return false;
+    }
+
+    RecordingMessageSink sink;
+    ScopedMessageSink scopedSink{&sink};
+    TM3UList m3u;
+    TM3UList fav;
+    ManualDispatcher dispatcher;
+    Settings settings;
+    TForm1 form;
+    MainWindowMedia media;
+};
+
+QString writeTone(const QString& path) {
+    EXPECT_TRUE(test::writeFileBytes(path, test::toneWav(440.0, 0.5, 1.2)));
+    return path;
+}
+
+TEST(MainWindowMediaTest, MenusAndTheirShortcutsReachTheCommands) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Window w;
+    // The shortcuts of the hidden menu belong to the window's items.
+    const std::vector<std::pair<const char*, const char*>> keys = {
+        {"N25", "Ctrl+Ins"}, {"N14", "Ctrl+U"},  {"N17", "Ctrl+L"},  {"N33", "Ctrl+S"},
+        {"N34", "Ctrl+Del"}, {"N53", "Shift+E"}, {"N31", "Shift+1"}, {"N29", "Shift+3"},
+        {"N30", "Shift+0"},  {"N85", "Alt+O"}};
+    for (const auto& [name, sequence] : keys) {
+        QAction* a = w.item(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_EQ(a->shortcut(), QKeySequence::fromString(QString::fromLatin1(sequence))) << name;
+        EXPECT_TRUE(w.form.actions().contains(a)) << name;
+    }
+
+    // "Добавить файлы...": the dialog gets the engine's filter in Qt's form;
+    // the names are added in order and the first entry of a list that was
+    // empty is selected.
+    const QString a = writeTone(dir.filePath(QStringLiteral("b.wav")));
+    const QString b = writeTone(dir.filePath(QStringLiteral("a.wav")));
+    QStringList seenFilters;
+    w.media.dialogs.openFiles = [&](const QStringList& filters) {
+        seenFilters = filters;
+        return QStringList{a, b};
+    };
+    w.trigger("N13");
+    ASSERT_TRUE(w.settle());
+    ASSERT_FALSE(seenFilters.isEmpty());
+    EXPECT_TRUE(seenFilters.first().startsWith(QStringLiteral("All Formats (*.mp3 *.mp2 ")))
+        << seenFilters.first().toStdString();
+    EXPECT_EQ(seenFilters.last(), QStringLiteral("All Files (*)"));
+    EXPECT_EQ(w.m3u.Files, (QStringList{a, b}));
+    EXPECT_EQ(w.view()->model()->rowCount(), 2);
+    EXPECT_EQ(w.selected(), 0);
+
+    // The station box: a stream address is added; Cancel adds nothing.
+    w.media.dialogs.station = [](const QString&) {
+        return std::optional<QString>(QStringLiteral("http://radio.example/live"));
+    };
+    w.trigger("N14");
+    w.media.dialogs.station = [](const QString&) { return std::nullopt; };
+    w.trigger("N14");
+    ASSERT_EQ(w.m3u.count(), 3);
+    EXPECT_EQ(w.m3u.Files[2], QStringLiteral("http://radio.example/live"));
+
+    // Sorts.
+    w.trigger("N30");  // by file name: a.wav first
+    EXPECT_EQ(w.m3u.Files.first(), b);
+    w.trigger("N31");  // by time: the stream's 0 first
+    EXPECT_EQ(w.m3u.Durations.first(), QStringLiteral("0"));
+
+    // Save: ".m3u" is added only when the typed name lacks it.
+    for (const QString& typed :
+         {dir.filePath(QStringLiteral("one")), dir.filePath(QStringLiteral("two.m3u"))}) {
+        w.media.dialogs.savePlaylist = [typed] { return typed; };
+        w.trigger("N33");
+    }
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("one.m3u"))));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath(QStringLiteral("two.m3u"))));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("two.m3u.m3u"))));
+
+    // Navigation by ten runs off the end: no selection.
+    SelectRow(w.view(), 0);
+    w.trigger("N102");
+    EXPECT_EQ(w.selected(), -1);
+    w.trigger("N57");
+    EXPECT_EQ(w.selected(), 2);
+
+    // "Удалить" removes the selected entry; the view follows.
+    w.trigger("N18");
+    EXPECT_EQ(w.m3u.count(), 2);
+    EXPECT_EQ(w.view()->model()->rowCount(), 2);
+
+    // Clear from the delete menu asks (text 213); No keeps the list, and the
+    // playlist menu's clear does not ask at all.
+    QStringList questions;
+    w.media.dialogs.confirm = [&](const QString& q) {
+        questions << q;
+        return false;
+    };
+    w.trigger("N20");
+    EXPECT_EQ(w.m3u.count(), 2);
+    EXPECT_EQ(questions, QStringList{w.form.texts().text(213)});
+    w.trigger("N34");
+    EXPECT_EQ(w.m3u.count(), 0);
+    EXPECT_EQ(questions.size(), 1);
+
+    // "Открыть плейлист..." replaces the list with the saved one.
+    w.media.dialogs.openPlaylist = [&] { return dir.filePath(QStringLiteral("one.m3u")); };
+    w.trigger("N32");
+    EXPECT_EQ(w.m3u.count(), 3);
+    EXPECT_EQ(w.view()->model()->rowCount(), 3);
+
+    // Shift+Delete on a stream does nothing (and asks nothing).
+    bool askedTrash = false;
+    w.media.dialogs.confirmTrash = [&](const QString&) { return askedTrash = true; };
+    SelectRow(w.view(), 0);
+    ASSERT_TRUE(w.m3u.Files[0].startsWith(u"http"));
+    w.trigger("ShiftDel");
+    EXPECT_EQ(w.m3u.count(), 3);
+    EXPECT_FALSE(askedTrash);
+
+    // "Удалить несуществующие файлы" keeps the stream and the existing file.
+    QFile::remove(a);
+    w.trigger("N53");
+    EXPECT_EQ(w.m3u.Files, (QStringList{QStringLiteral("http://radio.example/live"), b}));
+    EXPECT_EQ(w.selected(), 0);
+    EXPECT_TRUE(w.sink.messages().empty());
+}
+
+TEST(MainWindowMediaTest, DropsOnTheViewAddInOrderAndASingleFileIsPlayed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Window w;
+    test::FakeEngine engine;
+    M3UPlayableList playlist(w.m3u, M3UPlayableList::Kind::Playlist);
+    playlist.bindSelection([&] { return w.selected(); },
+                           [&](int row) { SelectRow(w.view(), row); });
+    Transport transport(Transport::Inputs{&engine, &playlist, nullptr, {}, {}, {}, {}});
+    w.media.bindTransport(transport);
+
+    const auto drop = [&](const QStringList& paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& p : paths) {
+            urls << QUrl::fromLocalFile(p);
+        }
+        data.setUrls(urls);
+        QWidget* target = w.view()->viewport();
+        const QPointF at(5, 5);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropEvent(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropEvent);
+    };
+
+    // Three files, named against their order, and a text file that is no audio.
+    QStringList three;
+    for (const char* name : {"c.wav", "a.wav", "b.wav"}) {
+        three << writeTone(dir.filePath(QString::fromLatin1(name)));
+    }
+    test::writeFileBytes(dir.filePath(QStringLiteral("notes.txt")), "text");
+    drop(three + QStringList{dir.filePath(QStringLiteral("notes.txt"))});
+    ASSERT_TRUE(w.settle());
+    EXPECT_EQ(w.m3u.Files, three);
+    EXPECT_EQ(w.view()->model()->rowCount(), 3);
+    EXPECT_TRUE(engine.plays.empty());
+
+    // "Добавить папку...": the folder dialog is titled with text 216; the
+    // scan's files are added and the first entry is selected.
+    QDir(dir.path()).mkdir(QStringLiteral("scan"));
+    const QString scanned = writeTone(dir.filePath(QStringLiteral("scan/x.MP3")));
+    writeTone(dir.filePath(QStringLiteral("scan/y.Mp3")));  // a mixed-case ending is not taken
+    QString folderTitle;
+    w.media.dialogs.folder = [&](const QString& title) {
+        folderTitle = title;
+        return dir.filePath(QStringLiteral("scan"));
+    };
+    SelectRow(w.view(), 2);
+    w.trigger("N25");
+    ASSERT_TRUE(w.settle());
+    EXPECT_EQ(folderTitle, w.form.texts().text(216));
+    EXPECT_EQ(w.m3u.Files.mid(3), QStringList{scanned});
+    EXPECT_EQ(w.selected(), 0);
+    EXPECT_FALSE(w.media.progressBar()->isVisible());
+    w.trigger("N18");  // "Удалить" the first entry again: c.wav
+    ASSERT_EQ(w.m3u.count(), 3);
+
+    // A folder that holds exactly one file: that file is added and played.
+    QDir(dir.path()).mkdir(QStringLiteral("one"));
+    const QString single = writeTone(dir.filePath(QStringLiteral("one/only.wav")));
+    drop({dir.filePath(QStringLiteral("one"))});
+    ASSERT_TRUE(w.settle());
+    ASSERT_EQ(w.m3u.count(), 4);
+    EXPECT_EQ(w.m3u.Files.last(), single);
+    EXPECT_EQ(w.selected(), 3);
+    EXPECT_EQ(engine.lastPlay(), single);
+}
+
+TEST(MainWindowMediaTest, SearchBoxAndF3WrapRoundOnTheShownTab) {
+    Window w;
+    for (const char* title : {"Alpha one", "Beta", "alpha two", "Gamma"}) {
+        addEntry(w.m3u, QStringLiteral("http://x/") + QString::fromLatin1(title),
+                 QString::fromLatin1(title), QStringLiteral("10"));
+    }
+    addEntry(w.fav, QStringLiteral("http://y/1"), QStringLiteral("Бета закладка"),
+             QStringLiteral("0"));
+    addEntry(w.fav, QStringLiteral("http://y/2"), QStringLiteral("Альфа"), QStringLiteral("0"));
+    w.m3u.Update();
+    w.fav.Update();
+    w.form.show();
+    w.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+
+    auto* box = qobject_cast<QLineEdit*>(w.form.sectionWidget(u"SearchEdit"));
+    ASSERT_NE(box, nullptr);
+    box->setText(QStringLiteral("ALPHA"));
+    SelectRow(w.view(), 2);
+    w.view()->setFocus();
+    QTest::keyClick(&w.form, Qt::Key_F3);
+    EXPECT_EQ(w.selected(), 0);  // wrapped round past the last entry
+    QTest::keyClick(&w.form, Qt::Key_F3);
+    EXPECT_EQ(w.selected(), 2);
+
+    // Enter in the box searches too; a text in no title clears the selection.
+    box->setText(QStringLiteral("nowhere"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(w.selected(), -1);
+
+    // On the bookmarks tab the bookmarks are searched, Cyrillic case ignored;
+    // the playlist's selection stays as it was.
+    SelectRow(w.view(), 1);
+    // A change of the bookmarks leaves the playlist's selection alone.
+    w.fav.LastInsertIndex = 0;
+    w.fav.Update();
+    EXPECT_EQ(w.selected(), 1);
+    w.form.panel()->setCurrentIndex(static_cast<int>(PanelPage::Bookmarks));
+    box->setText(QStringLiteral("альфа"));
+    w.media.search();
+    EXPECT_EQ(SelectedRow(w.form.bookmarksView()), 1);
+    EXPECT_EQ(w.selected(), 1);
+
+    // A click in the box empties it for the next text.
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->text().isEmpty());
+}
+
+TEST(MainWindowMediaTest, QueueRangeAndDeleteOffReachTheTransportsStep) {
+    Window w;
+    for (int i = 0; i < 6; ++i) {
+        addEntry(w.m3u, QStringLiteral("http://x/%1").arg(i), QStringLiteral("t%1").arg(i),
+                 QStringLiteral("10"));
+    }
+    w.m3u.Update();
+    test::FakeEngine engine;
+    M3UPlayableList playlist(w.m3u, M3UPlayableList::Kind::Playlist);
+    playlist.bindSelection([&] { return w.selected(); },
+                           [&](int row) { SelectRow(w.view(), row); });
+    Transport transport(Transport::Inputs{&engine, &playlist, nullptr, {}, {}, {}, {}});
+    w.media.bindTransport(transport);
+
+    // The three items follow the state machine.
+    const auto enabled = [&] {
+        return std::array<bool, 3>{w.item("N83")->isEnabled(), w.item("N84")->isEnabled(),
+                                   w.item("N39")->isEnabled()};
+    };
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{true, false, false}));
+    SelectRow(w.view(), 1);
+    w.trigger("N83");
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{false, true, false}));
+    SelectRow(w.view(), 3);
+    w.trigger("N84");
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{false, false, true}));
+    EXPECT_TRUE(w.media.queue().QueueOn);
+
+    // Next from the range's end goes back to its start.
+    transport.Image5Click();
+    EXPECT_EQ(w.selected(), 1);
+    EXPECT_EQ(engine.lastPlay(), QStringLiteral("http://x/1"));
+    SelectRow(w.view(), 3);
+    w.trigger("N39");
+    EXPECT_EQ(enabled(), (std::array<bool, 3>{true, false, false}));
+    transport.Image5Click();
+    EXPECT_EQ(w.selected(), 4);
+
+    // "DeleteOff": the end of a track removes the entry it leaves.
+    w.settings.deleteOff = true;
+    engine.end();
+    transport.Button7Click();
+    EXPECT_EQ(w.m3u.count(), 5);
+    EXPECT_FALSE(w.m3u.Files.contains(QStringLiteral("http://x/4")));
+
+    // The play-only filter: off lets everything through without a tag read.
+    EXPECT_FALSE(w.media.PlayOnlyRejects(QStringLiteral("http://x/0")));
+    w.trigger("N59_2");
+    w.trigger("N59_4");
+    EXPECT_TRUE(w.item("N59_4")->isChecked());
+    EXPECT_FALSE(w.item("N59_2")->isChecked());
+    EXPECT_FALSE(w.item("N63")->isChecked());
+    EXPECT_EQ(w.item("N59_4")->text(), w.settings.genres[3]);
+    w.trigger("N59_4");
+    EXPECT_EQ(w.media.playOnly().checked(), -1);
+}
+
+TEST(MainWindowMediaTest, DeleteByPatternWindowAppliesAndCancels) {
+    Window w;
+    for (int i = 0; i < 4; ++i) {
+        addEntry(w.m3u, QStringLiteral("http://x/%1").arg(i),
+                 i % 2 ? QStringLiteral("Live %1").arg(i) : QStringLiteral("Studio %1").arg(i),
+                 QStringLiteral("100"));
+    }
+    w.m3u.Update();
+    WindowFactory factory;
+    factory.setMaker(WindowId::Form33, [&] { return new Form33(w.m3u); });
+    SecondaryWindows windows(factory, w.form.texts());
+    w.form.setWindows(&windows);
+    w.media.setWindows(&windows);
+    w.form.move(100, 120);
+
+    w.trigger("N26");
+    auto* form33 = qobject_cast<Form33*>(windows.window(WindowId::Form33));
+    ASSERT_NE(form33, nullptr);
+    EXPECT_TRUE(form33->isVisible());
+    EXPECT_EQ(form33->pos(), w.form.pos() + QPoint(20, 20));
+
+    form33->useText->setChecked(true);
+    form33->text->setText(QStringLiteral("live"));
+    form33->applyButton->click();
+    EXPECT_EQ(w.m3u.count(), 2);
+    EXPECT_EQ(w.view()->model()->rowCount(), 2);
+    form33->text->setText(QStringLiteral("studio 0"));
+    form33->applyButton->click();
+    EXPECT_EQ(w.m3u.count(), 1);
+    form33->cancelButton->click();
+    EXPECT_EQ(w.m3u.count(), 4);
+    EXPECT_EQ(w.view()->model()->rowCount(), 4);
+    EXPECT_FALSE(form33->isVisible());
+}
+
+}  // namespace
+}  // namespace quira
