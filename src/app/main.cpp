@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
     quira::SecondaryWindows windows(quira::windowFactory(), form1.texts());
     form1.setWindows(&windows);
     transport.setWindows(&windows);
-    form1.attachSession(session);
+    // The window's start, with the title refresh bound to the session's
+    // settings and journal.
+    transport.attachSession(session);
     form1.show();
     return QApplication::exec();
 }
