@@ -72,16 +72,25 @@ xdotool key Insert
 for _ in $(seq 1 100); do grep -q '^quira: title: ' "$WORK/out.txt" && break; sleep 0.1; done
 grep -q '^quira: title: ' "$WORK/out.txt" || fail "Insert played nothing"
 sleep 1.2
+# No panel for the first title after start.
+if xdotool search --onlyvisible --name 'Информация о композиции' >/dev/null 2>&1; then
+    fail "the panel showed for the first title"
+fi
 xdotool key F2
 for _ in $(seq 1 100); do [ "$(grep -c '^quira: title: ' "$WORK/out.txt")" -ge 2 ] && break; sleep 0.1; done
+# The panel's own window comes up on the screen for the second.
+PANEL=$(timeout 5 xdotool search --sync --onlyvisible --name 'Информация о композиции' | head -n1) \
+    || fail "no panel window for the second title"
 sleep 2
 kill "$PAREC_PID"
 wait "$PAREC_PID" 2>/dev/null || true
 PAREC_PID=
 
 kill -TERM "$QUIRA_PID"
-wait "$QUIRA_PID" || true
+rc=0
+wait "$QUIRA_PID" || rc=$?
 QUIRA_PID=
+[ "$rc" -eq 0 ] || fail "quira exited with $rc after SIGTERM"
 
 # The titles: the first and the second tone, the panel for the second only.
 mapfile -t titles < <(sed -n 's/^quira: title: //p' "$WORK/out.txt")
@@ -89,6 +98,15 @@ mapfile -t panels < <(sed -n 's/^quira: information panel: //p' "$WORK/out.txt")
 [ "${#titles[@]}" -eq 2 ] || fail "titles shown: ${titles[*]:-none}"
 [ "${titles[0]}" = "Tone A" ] && [ "${titles[1]}" = "Tone B" ] || fail "titles: ${titles[*]}"
 [ "${#panels[@]}" -eq 1 ] && [ "${panels[0]}" = "Tone B" ] || fail "panel shown for: ${panels[*]:-nothing}"
+
+# "History" is on in the shipped settings: each title left a journal line
+# "[date - time] title" with the engine's title (a file's name), saved on
+# the way out.
+journal=$(/usr/bin/python3 -c 'import sys; b = open(sys.argv[1], "rb").read()
+print(b.decode("utf-16") if b[:2] in (b"\xff\xfe", b"\xfe\xff") else b.decode("utf-8-sig"))' \
+    "$DATA/journal.txt" | tr -d '\r')
+[ "$(grep -c '^\[.* - .*\] tone[0-9]\.wav$' <<<"$journal")" -eq 2 ] || fail "journal: $journal"
+grep -q '\] tone0\.wav$' <<<"$journal" && grep -q '\] tone1\.wav$' <<<"$journal" || fail "journal: $journal"
 
 # The recording, in 100 ms windows: which of the three tones leads in each.
 /usr/bin/python3 - "$WORK/cap.raw" "${FREQS[@]}" <<'PY' || fail "the second tone did not follow the first"
@@ -119,4 +137,4 @@ first_a, first_b = trace.find('A'), trace.find('B')
 ok = first_a >= 0 and first_b > first_a and trace.count('B') >= 10 and 'C' not in trace[:first_b]
 sys.exit(0 if ok else 1)
 PY
-echo "transport: titles ${titles[*]}, panel for ${panels[0]}"
+echo "transport: titles ${titles[*]}, panel window $PANEL for ${panels[0]}"
