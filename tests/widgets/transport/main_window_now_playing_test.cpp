@@ -1,5 +1,5 @@
 // The main window's now-playing display, housekeeping timer and main menu on
-// the offscreen platform, over the real engine on the null device: the
+// the offscreen platform, over the real engine: the
 // texts come from the window's text table and follow a language change, the
 // cover falls back to the default picture, the hints keep their text at the
 // list's ends, the post timer follows the play state, a radio stream's new
@@ -34,6 +34,7 @@
 #include "core/playlist/m3uLite.h"
 #include "core/shell/now_playing.h"
 #include "core/shell/transport.h"
+#include "core/tags/bass_deck_tag.h"
 #include "support/audio_fixtures.h"
 #include "support/icecast_source.h"
 #include "support/test_support.h"
@@ -46,11 +47,11 @@ QString labelText(const TForm1& form, const char* section) {
     return label ? label->text() : QStringLiteral("<no label>");
 }
 
-// A window with its transport over the null device, and a playlist of
+// A window with its transport over the engine (the test's PulseAudio null
+// sink, or silent real-time playback without a server), and a playlist of
 // generated WAV files (no tags) whose display titles are `titles`.
 struct Rig {
     explicit Rig(const QStringList& titles) : form(m3u, fav, test::binFolder() + u'/'), deck(dispatcher) {
-        qputenv("QUIRA_AUDIO_DEVICE", "null");
         for (int i = 0; i < titles.size(); ++i) {
             const QString path = dir.filePath(QStringLiteral("tone%1.wav").arg(i));
             test::writeFileBytes(path, test::toneWav(330.0 + 110.0 * i, 0.5, 1.5));
@@ -129,6 +130,43 @@ TEST(MainWindowNowPlaying, FileWithoutTagsShowsTheTableTextsAndTheDefaultCoverAn
     EXPECT_TRUE(rig.form.marquee()->Text().contains(QStringLiteral("Sans genre")));
     EXPECT_EQ(rig.form.button(SkinPictureId::Back)->toolTip(), QStringLiteral("Suivant [Two]"));
     EXPECT_EQ(rig.wiring->nowPlaying().refreshCount, refreshes);
+}
+
+TEST(MainWindowNowPlaying, TheFilesPictureReplacesTheDefaultCoverAndGoesWhenPlaybackStops) {
+    Rig rig({QStringLiteral("Plain")});
+    // An MP3 of the first tone with a red front cover.
+    const QString mp3 = rig.dir.filePath(QStringLiteral("covered.mp3"));
+    ASSERT_TRUE(test::encodeMp3(rig.m3u.Files[0], mp3));
+    const QString png = rig.dir.filePath(QStringLiteral("red.png"));
+    QImage red(16, 16, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(png));
+    TBassTag writer;
+    writer.LoadFile(mp3);
+    QString error;
+    ASSERT_TRUE(writer.SavePictureByFile(png, false, &error)) << error.toStdString();
+    rig.m3u.Files << mp3;
+    rig.m3u.Titles << QStringLiteral("Covered");
+    rig.m3u.Durations << QStringLiteral("2");
+    rig.form.playlistChanged();
+
+    ASSERT_TRUE(rig.playRow(1));
+    const QImage shown = rig.form.albumPicture()->image();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown, DefaultCoverPicture());
+    EXPECT_EQ(QColor(shown.pixel(shown.width() / 2, shown.height() / 2)), QColor(255, 0, 0));
+
+    // A file without a picture goes back to the default cover.
+    ASSERT_TRUE(rig.playRow(0));
+    EXPECT_EQ(rig.form.albumPicture()->image(), DefaultCoverPicture());
+
+    // Once nothing plays, the position timer shows the default cover.
+    ASSERT_TRUE(rig.playRow(1));
+    ASSERT_NE(rig.form.albumPicture()->image(), DefaultCoverPicture());
+    rig.wiring->transport().Image73Click();
+    rig.wiring->timer1()->setInterval(1);
+    EXPECT_TRUE(rig.pumpUntil([&] { return !rig.wiring->timer1()->isActive(); }));
+    EXPECT_EQ(rig.form.albumPicture()->image(), DefaultCoverPicture());
 }
 
 TEST(MainWindowNowPlaying, HintsKeepTheirTextAtTheEndsAndNameTheTitleAfterTheLastBracket) {
