@@ -1,6 +1,7 @@
 #include "app/shell/main_window_transport.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QListView>
@@ -207,6 +208,17 @@ void MainWindowTransport::connectFace() {
     onClick(SkinPictureId::SoundOffing, [&t] { t.Image81Click(); });
     connect(m_form.playlistView(), &QAbstractItemView::doubleClicked, this,
             [&t](const QModelIndex&) { t.ListBox1DblClick(); });
+    // A double click on the scrolling line brings the information panel up
+    // again with what plays now.
+    connect(m_form.marquee(), &TTextMarquee::OnDblClick, this, [this] {
+        if (auto* panel = infoPanel()) {
+            panel->setTrack(m_p->nowPlaying);
+            panel->showPanel(false);
+        }
+    });
+    if (QLabel* time = faceLabel(m_form, u"LabelTime")) {
+        time->installEventFilter(this);
+    }
 
     // The volume, position and balance sliders act through the transport;
     // the equalizer bands stay bound to the engine directly. The window
@@ -270,6 +282,18 @@ void MainWindowTransport::installShortcuts() {
         connect(action, &QAction::triggered, this, std::move(run));
         m_form.addAction(action);
     }
+}
+
+bool MainWindowTransport::eventFilter(QObject* watched, QEvent* event) {
+    // The time label steps 5 pixels to the left on a double click and back
+    // on the next, for skins where it touches another control.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == faceLabel(m_form, u"LabelTime")) {
+        auto* label = static_cast<QLabel*>(watched);
+        m_timeLabelShifted = !m_timeLabelShifted;
+        label->move(label->x() + (m_timeLabelShifted ? -5 : 5), label->y());
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 Transport& MainWindowTransport::transport() {

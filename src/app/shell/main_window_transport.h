@@ -61,6 +61,10 @@ public:
     // while "AutoEQ" is on.
     void setAutoEqualizer(std::function<void()> run) { m_autoEqualizer = std::move(run); }
 
+protected:
+    // Double clicks on the time label.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Parts;
     void connectFace();
@@ -85,6 +89,7 @@ private:
     mutable const Form5* m_coveredPanel = nullptr;
     int m_shownStatus = -2;  // the status picture shown last; -2 none yet
     bool m_trace = false;
+    bool m_timeLabelShifted = false;
 };
 
 }  // namespace quira

@@ -22,6 +22,7 @@
 
 #include "app/playlist/playlist_list_model.h"
 #include "app/shell/default_cover.h"
+#include "app/shell/info_panel.h"
 #include "app/shell/main_window.h"
 #include "app/shell/main_window_transport.h"
 #include "app/shell/secondary_windows.h"
@@ -223,6 +224,7 @@ TEST(MainWindowNowPlaying, PostTimerShowsThePlayStateAndTheBalanceReachesBothSli
 
 TEST(MainWindowNowPlaying, MainMenuHoldsItsItemsInOrderAndOpensTheirWindows) {
     Rig rig({QStringLiteral("One")});
+    windowFactory().setMaker(WindowId::Form5, [] { return new Form5; });
     SecondaryWindows windows(windowFactory(), rig.form.texts());
     rig.form.setWindows(&windows);
     rig.wiring->setWindows(&windows);
@@ -269,6 +271,21 @@ TEST(MainWindowNowPlaying, MainMenuHoldsItsItemsInOrderAndOpensTheirWindows) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.form));
     QTest::keyClick(&rig.form, Qt::Key_R, Qt::AltModifier);
     EXPECT_TRUE(rig.wiring->transport().repeat());
+
+    // A double click on the scrolling line shows the information panel.
+    auto* panel = qobject_cast<Form5*>(windows.window(WindowId::Form5));
+    ASSERT_NE(panel, nullptr);
+    panel->setPointerSource([] { return QPoint(-1000, -1000); });
+    EXPECT_FALSE(panel->isVisible());
+    QTest::mouseDClick(rig.form.marquee(), Qt::LeftButton);
+    EXPECT_TRUE(panel->isVisible());
+    // A double click on the time label moves it 5 pixels left, the next back.
+    auto* time = rig.form.sectionWidget(u"LabelTime");
+    const int x = time->x();
+    QTest::mouseDClick(time, Qt::LeftButton);
+    EXPECT_EQ(time->x(), x - 5);
+    QTest::mouseDClick(time, Qt::LeftButton);
+    EXPECT_EQ(time->x(), x);
 
     rig.form.findChild<QAction*>(QStringLiteral("N42"))->trigger();
     EXPECT_FALSE(rig.form.isVisible());
