@@ -381,7 +381,13 @@ void TForm1::buildMenus() {
     connect(action("N42"), &QAction::triggered, this, &QWidget::close);
     connect(action("N9"), &QAction::triggered, this, &QWidget::showMinimized);
     connect(action("N43"), &QAction::triggered, this, [this] { showWindow(WindowId::Form8); });
-    connect(action("N35"), &QAction::triggered, this, [this] { showWindow(WindowId::Form9); });
+    connect(action("N35"), &QAction::triggered, this, [this] {
+        // The about window is modal: the player waits until it is closed.
+        if (QWidget* about = m_windows ? m_windows->window(WindowId::Form9) : nullptr) {
+            about->setWindowModality(Qt::ApplicationModal);
+        }
+        showWindow(WindowId::Form9);
+    });
     connect(action("N49"), &QAction::triggered, this, [this] { showWindow(WindowId::Form7); });
     connect(action("N26"), &QAction::triggered, this, [this] { showWindow(WindowId::Form33); });
 }

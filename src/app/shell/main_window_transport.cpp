@@ -43,6 +43,11 @@ void setLabel(const TForm1& form, QStringView section, const QString& text) {
     }
 }
 
+// The information panel's design colours, 0x00BBGGRR.
+constexpr int kInfoPanelBackground = 69 | 69 << 8 | 69 << 16;
+constexpr int kInfoPanelArtist = 27 | 122 << 8 | 150 << 16;
+constexpr int kInfoPanelTitle = 193 | 193 << 8 | 193 << 16;
+
 // The menu item a shortcut runs, for the commands that live in the menus
 // (their handlers are connected to the items by the parts that own them).
 const char* menuActionFor(ShortcutCommand command) {
@@ -150,6 +155,14 @@ MainWindowTransport::MainWindowTransport(TForm1& form, TBassDeckFX& deck, TM3ULi
     };
     np.OnJournalChanged = [this] { journalChanged(); };
     np.OnRefreshed = [this] { showNowPlaying(); };
+
+    connect(&m_form, &TForm1::skinApplied, this, [this] {
+        if (m_coveredPanel != nullptr) {
+            if (auto* panel = infoPanel()) {
+                skinPanel(*panel);
+            }
+        }
+    });
 
     connectFace();
     installShortcuts();
@@ -307,11 +320,21 @@ const NowPlaying& MainWindowTransport::nowPlaying() const {
 Form5* MainWindowTransport::infoPanel() const {
     auto* panel = m_windows ? qobject_cast<Form5*>(m_windows->window(WindowId::Form5)) : nullptr;
     if (panel != nullptr && panel != m_coveredPanel) {
-        // The panel shows the same default cover as the window.
+        // The panel shows the same default cover as the window, in the
+        // skin's colours.
         panel->setDefaultCover(DefaultCoverPicture());
         m_coveredPanel = panel;
+        skinPanel(*panel);
     }
     return panel;
+}
+
+void MainWindowTransport::skinPanel(Form5& panel) const {
+    // The skin may replace each of the design colours; what it leaves out
+    // keeps the design's.
+    const SkinInfoBar& bar = m_form.skin().layout.infoBar;
+    panel.setColors(bar.color.value_or(kInfoPanelBackground), bar.colorIspoln.value_or(kInfoPanelArtist),
+                    bar.colorTitle.value_or(kInfoPanelTitle));
 }
 
 void MainWindowTransport::showStatus(int status) {

@@ -77,6 +77,7 @@ private:
     void journalChanged();
     void showStatus(int status);
     Form5* infoPanel() const;
+    void skinPanel(Form5& panel) const;
 
     TForm1& m_form;
     TBassDeckFX& m_deck;

@@ -36,6 +36,7 @@
 #include "core/shell/now_playing.h"
 #include "core/shell/transport.h"
 #include "core/tags/bass_deck_tag.h"
+#include "core/ui/colors.h"
 #include "support/audio_fixtures.h"
 #include "support/icecast_source.h"
 #include "support/test_support.h"
@@ -254,6 +255,7 @@ TEST(MainWindowNowPlaying, MainMenuHoldsItsItemsInOrderAndOpensTheirWindows) {
     QWidget* about = windows.window(WindowId::Form9);
     rig.form.findChild<QAction*>(QStringLiteral("N35"))->trigger();
     EXPECT_TRUE(about->isVisible());
+    EXPECT_EQ(about->windowModality(), Qt::ApplicationModal);
     about->hide();
     QApplication::setActiveWindow(&rig.form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&rig.form));
@@ -279,6 +281,10 @@ TEST(MainWindowNowPlaying, MainMenuHoldsItsItemsInOrderAndOpensTheirWindows) {
     EXPECT_FALSE(panel->isVisible());
     QTest::mouseDClick(rig.form.marquee(), Qt::LeftButton);
     EXPECT_TRUE(panel->isVisible());
+    // In the colours of the skin's InfoBar section (the shipped skins set it).
+    const std::optional<SkinColor> background = rig.form.skin().layout.infoBar.color;
+    ASSERT_TRUE(background.has_value());
+    EXPECT_EQ(panel->palette().color(QPalette::Window), colorFromBgr(*background));
     // A double click on the time label moves it 5 pixels left, the next back.
     auto* time = rig.form.sectionWidget(u"LabelTime");
     const int x = time->x();
