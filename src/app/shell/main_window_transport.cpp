@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QStringListModel>
 #include <QTabWidget>
 #include <QTimer>
@@ -232,6 +233,7 @@ void MainWindowTransport::connectFace() {
     if (QLabel* time = faceLabel(m_form, u"LabelTime")) {
         time->installEventFilter(this);
     }
+    buildCoverMenu();
 
     // The volume, position and balance sliders act through the transport;
     // the equalizer bands stay bound to the engine directly. The window
@@ -295,6 +297,43 @@ void MainWindowTransport::installShortcuts() {
         connect(action, &QAction::triggered, this, std::move(run));
         m_form.addAction(action);
     }
+}
+
+void MainWindowTransport::buildCoverMenu() {
+    // The cover picture's context menu. The tag editor opens its window;
+    // the cover search ("N7") is connected by the tag commands; settings
+    // and about run the main menu's items.
+    auto* menu = new QMenu(&m_form);
+    menu->setObjectName(QStringLiteral("PopupMenuCover"));
+    const auto add = [this, menu](const char* name, const QString& text, std::function<void()> run) {
+        QAction* item = menu->addAction(text);
+        item->setObjectName(QString::fromLatin1(name));
+        if (run) {
+            connect(item, &QAction::triggered, this, std::move(run));
+        }
+    };
+    const auto runMenuItem = [this](const char* name) {
+        return [this, name] {
+            if (auto* item = m_form.findChild<QAction*>(QString::fromLatin1(name))) {
+                item->trigger();
+            }
+        };
+    };
+    add("CoverTagEditor", QStringLiteral("Редактор тегов"), [this] {
+        if (QWidget* editor = m_windows ? m_windows->window(WindowId::Form2) : nullptr) {
+            editor->show();
+            editor->raise();
+            editor->activateWindow();
+        }
+    });
+    add("N7", QStringLiteral("Поиск обложки"), nullptr);
+    menu->addSeparator();
+    add("CoverSettings", QStringLiteral("Настройки"), runMenuItem("N43"));
+    add("CoverAbout", QStringLiteral("О программе"), runMenuItem("N35"));
+    TSkinPicture* cover = m_form.albumPicture();
+    cover->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cover, &QWidget::customContextMenuRequested, menu,
+            [cover, menu](const QPoint& at) { menu->popup(cover->mapToGlobal(at)); });
 }
 
 bool MainWindowTransport::eventFilter(QObject* watched, QEvent* event) {

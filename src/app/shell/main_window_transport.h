@@ -68,6 +68,7 @@ protected:
 private:
     struct Parts;
     void connectFace();
+    void buildCoverMenu();
     void installShortcuts();
     void BassReady();
     void Timer1Timer();

@@ -263,6 +263,25 @@ TEST(MainWindowNowPlaying, MainMenuHoldsItsItemsInOrderAndOpensTheirWindows) {
     EXPECT_TRUE(settingsWindow->isVisible());
     settingsWindow->hide();
 
+    // The cover's context menu: the tag editor's window, the cover search,
+    // and the settings through the main menu's item.
+    auto* coverMenu = rig.form.findChild<QMenu*>(QStringLiteral("PopupMenuCover"));
+    ASSERT_NE(coverMenu, nullptr);
+    QStringList coverItems;
+    for (QAction* action : coverMenu->actions()) {
+        if (!action->isSeparator()) {
+            coverItems << action->text();
+        }
+    }
+    EXPECT_EQ(coverItems, (QStringList{QStringLiteral("Редактор тегов"), QStringLiteral("Поиск обложки"),
+                                       QStringLiteral("Настройки"), QStringLiteral("О программе")}));
+    rig.form.findChild<QAction*>(QStringLiteral("CoverSettings"))->trigger();
+    EXPECT_TRUE(settingsWindow->isVisible());
+    settingsWindow->hide();
+    rig.form.findChild<QAction*>(QStringLiteral("CoverTagEditor"))->trigger();
+    EXPECT_TRUE(windows.window(WindowId::Form2)->isVisible());
+    windows.window(WindowId::Form2)->hide();
+
     // Playback keys reach the transport: Insert plays the selection.
     SelectRow(rig.form.playlistView(), 0);
     QApplication::setActiveWindow(&rig.form);
