@@ -3,9 +3,17 @@
 // playlist view's selection, bound to the face's buttons, the playlist's
 // double click, the volume, position and balance sliders, the position timer
 // Timer1 and the housekeeping timer post, the title refresh (labels,
-// scrolling line, cover, hints, information panel, journal) and the keyboard
-// shortcuts.
+// scrolling line, cover, hints, information panel, journal), the keyboard
+// shortcuts, the cover picture's context menu and the double clicks on the
+// scrolling line (the panel) and the time label (steps aside).
 //
+// The journal's lines live in the session (Lifecycle::journal()); each title
+// appends there and the journal view is refreshed from them, so whoever edits
+// the journal edits those lines and then the view.
+//
+// Keys of menu commands run the menu's item by its name when pressed
+// ("N25" add folder, "N33" save playlist, "N43" settings, ...); the parts
+// that own those commands connect the items and add no key of their own.
 // The session's settings ("ShowBar", "BarTime", "AutoEQ", "History") and its
 // journal reach the title refresh through attachSession(), which also runs
 // the window's own start; the window's text table gives the refresh its
