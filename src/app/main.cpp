@@ -68,7 +68,9 @@ int main(int argc, char** argv) {
     form1.setWindows(&windows);
     transport.setWindows(&windows);
     media.setWindows(&windows);
-    form1.attachSession(session);
+    // The window's start, with the title refresh bound to the session's
+    // settings and journal.
+    transport.attachSession(session);
     form1.show();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "app/shell/main_window.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDateTime>
 #include <QFont>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <cstdio>
 
 #include "app/playlist/playlist_list_model.h"
+#include "app/shell/default_cover.h"
 #include "app/shell/secondary_windows.h"
 #include "app/shell/skin_widgets.h"
 #include "app/ui/MediaTrackBar.h"
@@ -92,31 +94,6 @@ QString sectionKey(const char* text) {
     return QString::fromLatin1(text).toLower();
 }
 
-// The cover shown while nothing plays: a quiet square with a note, drawn in
-// the window's text colour so it suits dark and light skins alike.
-QImage defaultCoverPicture(QColor ink) {
-    QImage image(208, 208, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = ink;
-    fill.setAlphaF(0.08f);
-    painter.setBrush(fill);
-    QColor edge = ink;
-    edge.setAlphaF(0.25f);
-    painter.setPen(QPen(edge, 1));
-    painter.drawRoundedRect(QRectF(1, 1, 102, 102), 8, 8);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(44);
-    painter.setFont(font);
-    QColor note = ink;
-    note.setAlphaF(0.45f);
-    painter.setPen(note);
-    painter.drawText(QRectF(0, 0, 104, 104), Qt::AlignCenter, QStringLiteral("\u266B"));
-    return image;
-}
-
 }  // namespace
 
 TForm1::TForm1(TM3UList& m3u, TM3UList& fav, QString programFolder, QWidget* parent)
@@ -149,7 +126,7 @@ void TForm1::buildFace() {
     m_albumPic = new TSkinPicture(this);
     m_albumPic->setObjectName(QStringLiteral("Image1"));
     m_albumPic->setGeometry(22, 54, 104, 104);
-    m_albumPic->setImage(defaultCoverPicture(QColor(0x88, 0x88, 0x88)), true);
+    m_albumPic->setImage(DefaultCoverPicture(), true);
     m_sections[QStringLiteral("albumpic")] = m_albumPic;
 
     m_statusImg = new TSkinPicture(this);
@@ -343,6 +320,19 @@ void TForm1::applyTexts() {
     if (m_windows) {
         m_windows->applyTexts(m_texts);
     }
+    emit textsApplied();
+}
+
+void TForm1::showCover(const QImage& cover) {
+    if (cover.isNull()) {
+        m_albumPic->setImage(DefaultCoverPicture(), true);
+        return;
+    }
+    // Scaled once here rather than on every repaint of the face.
+    const qreal ratio = devicePixelRatioF();
+    QImage scaled = cover.scaled(m_albumPic->size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaled.setDevicePixelRatio(ratio);
+    m_albumPic->setImage(scaled, true);
 }
 
 QMenu* TForm1::makeMenu(TSkinButton* owner, const std::vector<std::pair<const char*, int>>& items) {
@@ -358,16 +348,26 @@ QMenu* TForm1::makeMenu(TSkinButton* owner, const std::vector<std::pair<const ch
     }
     if (owner) {
         connect(owner, &TSkinButton::clicked, this, [owner, menu] {
-            menu->popup(owner->mapToGlobal(QPoint(0, owner->height())));
+            menu->popup(QCursor::pos());
         });
     }
     return menu;
 }
 
 void TForm1::buildMenus() {
-    makeMenu(m_buttons[SkinPictureId::Menu],
-                           {{"N43", 66}, {"N49", 69}, {"N11", 64}, {nullptr, 0}, {"N35", 65},
-                            {"N41", 70}, {nullptr, 0}, {"N9", 67}, {"N42", 71}});
+    QMenu* mainMenu = makeMenu(m_buttons[SkinPictureId::Menu],
+                               {{"N35", 65}, {"N43", 66}, {"N9", 67}, {nullptr, 0}});
+    mainMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu* utilities = makeMenu(nullptr, {{"N49", 69}, {"N11", 64}});
+    utilities->menuAction()->setObjectName(QStringLiteral("N37"));
+    bindText(68, [utilities](const QString& text) { utilities->setTitle(text); });
+    mainMenu->addMenu(utilities);
+    mainMenu->addSeparator();
+    for (const auto& [name, key] : {std::pair{"N41", 70}, std::pair{"N42", 71}}) {
+        QAction* item = mainMenu->addAction(QString());
+        item->setObjectName(QString::fromLatin1(name));
+        bindText(key, [item](const QString& text) { item->setText(text); });
+    }
     makeMenu(m_buttons[SkinPictureId::AddBtn],
              {{"N13", 50}, {"N25", 51}, {"N14", 52}, {"N15", 53}, {nullptr, 0}, {"N17", 54}});
     makeMenu(m_buttons[SkinPictureId::DelBtn],
@@ -382,7 +382,13 @@ void TForm1::buildMenus() {
     connect(action("N42"), &QAction::triggered, this, &QWidget::close);
     connect(action("N9"), &QAction::triggered, this, &QWidget::showMinimized);
     connect(action("N43"), &QAction::triggered, this, [this] { showWindow(WindowId::Form8); });
-    connect(action("N35"), &QAction::triggered, this, [this] { showWindow(WindowId::Form9); });
+    connect(action("N35"), &QAction::triggered, this, [this] {
+        // The about window is modal: the player waits until it is closed.
+        if (QWidget* about = m_windows ? m_windows->window(WindowId::Form9) : nullptr) {
+            about->setWindowModality(Qt::ApplicationModal);
+        }
+        showWindow(WindowId::Form9);
+    });
     connect(action("N49"), &QAction::triggered, this, [this] { showWindow(WindowId::Form7); });
     connect(action("N26"), &QAction::triggered, this, [this] { showWindow(WindowId::Form33); });
 }

@@ -116,6 +116,10 @@ public:
     TMediaTrackBar* eqBalanceSlider() const { return m_eqBalance; }
     TMediaTrackBar* bandSlider(int band) const { return m_bands.at(static_cast<std::size_t>(band)); }
     TSkinPicture* statusPicture() const { return m_statusImg; }
+    TSkinPicture* albumPicture() const { return m_albumPic; }
+    // The cover picture Image1: a null image shows the default cover picture.
+    void showCover(const QImage& cover);
+    QListView* journalView() const { return m_journalView; }
     TTextMarquee* marquee() const { return m_marque; }
     // The playlist or bookmarks changed: their views follow.
     void playlistChanged();
@@ -131,6 +135,8 @@ signals:
     // A skin was applied: the compact window and the information panel
     // show their sections of skin().layout and skin().pictures.
     void skinApplied();
+    // applyTexts() ran: views that compose texts of their own follow.
+    void textsApplied();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -246,7 +246,7 @@ void MainWindowMedia::connectMenus() {
 void MainWindowMedia::buildContextMenu() {
     QListView* view = m_form.playlistView();
     m_contextMenu = new QMenu(&m_form);
-    m_contextMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_contextMenu->setObjectName(QStringLiteral("PlaylistContextMenu"));
     const auto item = [this](QMenu* menu, const char* name, int key, auto handler) {
         QAction* a = menu->addAction(QString());
         a->setObjectName(QString::fromLatin1(name));

@@ -74,13 +74,14 @@ void NowPlaying::BassTitle() {
     const bool radio = engine.isRadio();
     const QString engineTitle = engine.title();
 
-    artist.clear();
-    title.clear();
-    album.clear();
+    // Step 1: nothing of the previous track survives (the size label does,
+    // for a stream).
+    m_read = Read{};
+    m_read.radio = radio;
+    m_read.engineTitle = engineTitle;
     year.clear();
     cover = QImage();
 
-    QString genre;
     if (radio) {
         memoText = QStringLiteral("Radio Stream\r\n") + engineTitle;
     } else {
@@ -102,38 +103,34 @@ void NowPlaying::BassTitle() {
         if (size <= 0) {
             size = QFileInfo(engine.fileName()).size();
         }
-        artist = orMissing(tag.Artist, text(196));
-        title = orMissing(tag.Title, text(199));
-        album = orMissing(tag.Album, text(198));
-        genre = orMissing(tag.Genre, text(261));
+        m_read.artist = tag.Artist;
+        m_read.title = tag.Title;
+        m_read.album = tag.Album;
+        m_read.genre = tag.Genre;
         year = tag.Year;
         formatText = QString::number(engine.kHz()) + QStringLiteral(" Hz .::. ") +
                      engine.channelsText() + QStringLiteral(" .::. ") +
                      QString::number(engine.kbps()) + QStringLiteral(" kbps ");
         sizeText = QString::number(static_cast<double>(size) / 1024.0 / 1024.0, 'f', 2) +
                    QStringLiteral(" MB");
-    }
-
-    if (radio) {
-        artist = QStringLiteral("Radio");
-        title = engineTitle;
-        year.clear();
-        lineText = QStringLiteral(" Internet Radio .::. ") + engineTitle + QStringLiteral(" ") +
-                   QStringLiteral(" .::. Internet Radio .::. ") + engineTitle +
-                   QStringLiteral(" ") + QStringLiteral(" .::. Internet Radio .::. ") +
-                   engineTitle + QStringLiteral(" ");
-    } else {
-        lineText = u' ' + artist + QStringLiteral(" - ") + title + QStringLiteral(" .::. ") +
-                   album + QStringLiteral(" .::. ") + formatText + QStringLiteral(" .::. ") +
-                   genre + QStringLiteral(" .::. ") + text(197) + u' ';
         timeLabelShown = true;
     }
+    m_read.entries = m_in.playlistCount ? m_in.playlistCount() : 0;
 
-    const int entries = m_in.playlistCount ? m_in.playlistCount() : 0;
-    countText = text(200) + u' ' + QString::number(entries);
-
-    panelArtist = artist;
-    panelTitle = title;
+    if (PlayableList* list = m_in.playingList ? m_in.playingList() : nullptr) {
+        const int index = list->selectedIndex();
+        const int count = list->count();
+        const bool selected = ValidIndex(index, count);
+        if (selected && index > 0) {
+            m_read.hasPrevious = true;
+            m_read.previousTitle = HintTitle(list->displayLine(index - 1));
+        }
+        if (selected && index + 1 < count) {
+            m_read.hasNext = true;
+            m_read.nextTitle = HintTitle(list->displayLine(index + 1));
+        }
+    }
+    composeTexts();
     panelSeconds = options.barTime;
 
     if (options.showBar) {
@@ -163,23 +160,51 @@ void NowPlaying::BassTitle() {
         currentEntryIndex = m_in.playlistSelection();
     }
 
-    if (PlayableList* list = m_in.playingList ? m_in.playingList() : nullptr) {
-        const int index = list->selectedIndex();
-        const int count = list->count();
-        const bool selected = ValidIndex(index, count);
-        if (selected && index > 0) {
-            previousHint =
-                text(275) + QStringLiteral(" [") + HintTitle(list->displayLine(index - 1)) + u']';
-        }
-        if (selected && index + 1 < count) {
-            nextHint =
-                text(276) + QStringLiteral(" [") + HintTitle(list->displayLine(index + 1)) + u']';
-        }
-    }
-
     ++refreshCount;
     if (OnRefreshed) {
         OnRefreshed();
+    }
+}
+
+void NowPlaying::applyTexts() {
+    if (refreshCount == 0) {
+        return;
+    }
+    composeTexts();
+    if (OnRefreshed) {
+        OnRefreshed();
+    }
+}
+
+void NowPlaying::composeTexts() {
+    const QString& t = m_read.engineTitle;
+    if (m_read.radio) {
+        artist = QStringLiteral("Radio");
+        title = t;
+        album.clear();
+        year.clear();
+        lineText = QStringLiteral(" Internet Radio .::. ") + t + QStringLiteral(" ") +
+                   QStringLiteral(" .::. Internet Radio .::. ") + t + QStringLiteral(" ") +
+                   QStringLiteral(" .::. Internet Radio .::. ") + t + QStringLiteral(" ");
+    } else {
+        artist = orMissing(m_read.artist, text(196));
+        title = orMissing(m_read.title, text(199));
+        album = orMissing(m_read.album, text(198));
+        const QString genre = orMissing(m_read.genre, text(261));
+        lineText = u' ' + artist + QStringLiteral(" - ") + title + QStringLiteral(" .::. ") +
+                   album + QStringLiteral(" .::. ") + formatText + QStringLiteral(" .::. ") +
+                   genre + QStringLiteral(" .::. ") + text(197) + u' ';
+    }
+    // The prefix may carry its own trailing blank; one blank separates it
+    // from the number.
+    countText = text(200).trimmed() + u' ' + QString::number(m_read.entries);
+    panelArtist = artist;
+    panelTitle = title;
+    if (m_read.hasPrevious) {
+        previousHint = text(275) + QStringLiteral(" [") + m_read.previousTitle + u']';
+    }
+    if (m_read.hasNext) {
+        nextHint = text(276) + QStringLiteral(" [") + m_read.nextTitle + u']';
     }
 }
 

@@ -65,8 +65,19 @@ public:
 
     explicit NowPlaying(Inputs inputs);
 
+    // The inputs that arrive after construction: the session's settings, its
+    // journal and the window's text table.
+    void setOptions(std::function<NowPlayingOptions()> options) { m_in.options = std::move(options); }
+    void setJournal(QStringList* journal) { m_in.journal = journal; }
+    void setText(std::function<QString(int key)> text) { m_in.text = std::move(text); }
+
     // The title refresh.
     void BassTitle();
+    // The language changed: the texts of the last refresh are composed
+    // again with the new wording (missing-tag texts, the scrolling line, the
+    // count and the hint prefixes). Nothing else runs: no panel, no journal
+    // line, no equalizer. Does nothing before the first refresh.
+    void applyTexts();
 
     // Labels of the main window (Label5..Label8, Label11, Label12, Label32..35).
     QString artist, title, album, year;
@@ -100,9 +111,20 @@ public:
 
 private:
     QString text(int key) const;
+    void composeTexts();
 
     Inputs m_in;
     bool m_skipPanelOnce = true;
+    // What the last refresh read, so a language change can compose the
+    // texts again without reading anything.
+    struct Read {
+        bool radio = false;
+        QString engineTitle;
+        QString artist, title, album, genre;  // empty: missing
+        int entries = 0;
+        bool hasPrevious = false, hasNext = false;
+        QString previousTitle, nextTitle;
+    } m_read;
 };
 
 }  // namespace quira

@@ -95,6 +95,39 @@ TEST(NowPlaying, FileWithoutTagsShowsTheMissingTagTextsAndTheDefaultCover) {
     EXPECT_TRUE(model.lineText.endsWith(QStringLiteral(" <197> ")));
 }
 
+TEST(NowPlaying, LanguageChangeComposesTheTextsAgainWithoutASecondRefresh) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.wav"));
+    ASSERT_TRUE(test::writeFileBytes(path, test::toneWav(440, 0.5, 1.0)));
+    NowPlayingRig rig;
+    QString prefix = QStringLiteral("A");
+    rig.model.setText([&prefix](int key) { return prefix + QString::number(key); });
+    rig.options.history = true;
+    rig.list.selected = 1;
+    rig.playFile(path);
+    rig.playFile(path);  // the second title shows the panel
+    ASSERT_EQ(rig.model.artist, QStringLiteral("A196"));
+    const int refreshes = rig.model.refreshCount;
+    const qsizetype lines = rig.journal.size();
+    const int shows = rig.panelShows;
+
+    prefix = QStringLiteral("B");
+    rig.model.applyTexts();
+    EXPECT_EQ(rig.model.artist, QStringLiteral("B196"));
+    EXPECT_EQ(rig.model.title, QStringLiteral("B199"));
+    EXPECT_EQ(rig.model.album, QStringLiteral("B198"));
+    EXPECT_EQ(rig.model.panelArtist, QStringLiteral("B196"));
+    EXPECT_TRUE(rig.model.lineText.contains(QStringLiteral("B261")));
+    EXPECT_TRUE(rig.model.lineText.endsWith(QStringLiteral(" B197 ")));
+    EXPECT_EQ(rig.model.countText, QStringLiteral("B200 3"));
+    EXPECT_EQ(rig.model.previousHint, QStringLiteral("B275 [e0]"));
+    EXPECT_EQ(rig.model.nextHint, QStringLiteral("B276 [e2]"));
+    // Nothing but the texts: no refresh, no journal line, no panel.
+    EXPECT_EQ(rig.model.refreshCount, refreshes);
+    EXPECT_EQ(rig.journal.size(), lines);
+    EXPECT_EQ(rig.panelShows, shows);
+}
+
 TEST(NowPlaying, StreamTitleChangeRefreshesTitleAndLineButNotTheSize) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("plain.wav"));
