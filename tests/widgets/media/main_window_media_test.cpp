@@ -21,13 +21,17 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "app/playlist/delete_by_pattern.h"
 #include "app/playlist/playlist_list_model.h"
 #include "app/shell/main_window.h"
+#include "app/shell/main_window_transport.h"
 #include "app/shell/secondary_windows.h"
 #include "core/common/event_dispatcher.h"
 #include "core/common/message_sink.h"
 #include "core/engine/bass_deck.h"
+#include "core/engine/bass_deck_fx.h"
 #include "core/playlist/add_media.h"
 #include "core/playlist/m3uLite.h"
 #include "core/shell/settings_model.h"
@@ -413,6 +417,45 @@ TEST(MainWindowMediaTest, DeleteByPatternWindowAppliesAndCancels) {
     EXPECT_EQ(w.m3u.count(), 4);
     EXPECT_EQ(w.view()->model()->rowCount(), 4);
     EXPECT_FALSE(form33->isVisible());
+}
+
+TEST(MainWindowMediaTest, EveryKeyOfTheWholeWindowBelongsToOneAction) {
+    // Playback and the playlist side both put keys on the window; Qt ignores
+    // a key that two enabled actions of one window share.
+    TM3UList m3u;
+    TM3UList fav;
+    ManualDispatcher dispatcher;
+    TForm1 form(m3u, fav, test::binFolder() + u'/');
+    TBassDeckFX deck(dispatcher);
+    MainWindowTransport transport(form, deck, m3u, fav);
+    MainWindowMedia media(form, m3u, fav, dispatcher);
+    media.bindTransport(transport.transport());
+    media.dialogs = MediaDialogs{};
+
+    std::map<QString, QStringList> owners;
+    for (QAction* a : form.findChildren<QAction*>()) {
+        const QWidget* context = a->shortcutContext() == Qt::WidgetShortcut
+                                     ? qobject_cast<QWidget*>(a->associatedObjects().value(0))
+                                     : &form;
+        for (const QKeySequence& keys : a->shortcuts()) {
+            const QString where = context ? context->objectName() : QString();
+            owners[where + u'|' + keys.toString()] << a->objectName();
+        }
+    }
+    ASSERT_FALSE(owners.empty());
+    for (const auto& [key, names] : owners) {
+        EXPECT_EQ(names.size(), 1) << key.toStdString() << ": " << names.join(u',').toStdString();
+    }
+    // The save key reaches the playlist's save command through the window.
+    int saves = 0;
+    media.dialogs.savePlaylist = [&] {
+        ++saves;
+        return QString();
+    };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::keyClick(&form, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saves, 1);
 }
 
 }  // namespace
