@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -31,6 +33,62 @@ std::shared_ptr<Channel> finish(std::unique_ptr<Decoder> decoder, std::uint32_t 
     channel->setId3v1(id3v1);
     setLastError(kOk);
     return channel;
+}
+
+// A live source whose first bytes were looked at to tell the codec: they
+// are handed out again before the rest, and the content type can be made
+// more exact than the server's (Ogg holds Vorbis or Opus).
+class PeekedSource final : public ByteSource {
+public:
+    PeekedSource(std::unique_ptr<ByteSource> inner, QByteArray head, QString contentType)
+        : m_inner(std::move(inner)), m_head(std::move(head)), m_type(std::move(contentType)) {}
+    std::int64_t read(void* buffer, std::int64_t size) override {
+        if (size <= 0) {
+            return 0;
+        }
+        if (m_used < m_head.size()) {
+            const std::int64_t n = std::min<std::int64_t>(size, m_head.size() - m_used);
+            std::memcpy(buffer, m_head.constData() + m_used, static_cast<std::size_t>(n));
+            m_used += n;
+            m_position += n;
+            return n;
+        }
+        const std::int64_t got = m_inner->read(buffer, size);
+        if (got > 0) {
+            m_position += got;
+        }
+        return got;
+    }
+    bool seekable() const override { return false; }
+    bool seek(std::int64_t) override { return false; }
+    std::int64_t position() const override { return m_position; }
+    std::int64_t size() const override { return m_inner->size(); }
+    void cancel() override { m_inner->cancel(); }
+    QString name() const override { return m_inner->name(); }
+    QString contentType() const override { return m_type; }
+    QString errorText() const override { return m_inner->errorText(); }
+
+private:
+    std::unique_ptr<ByteSource> m_inner;
+    QByteArray m_head;
+    QString m_type;
+    std::int64_t m_used = 0;
+    std::int64_t m_position = 0;
+};
+
+// Up to `want` bytes from the start of a live source (fewer when it ends).
+QByteArray peekHead(ByteSource& source, qsizetype want) {
+    QByteArray head(want, '\0');
+    qsizetype have = 0;
+    while (have < want) {
+        const std::int64_t got = source.read(head.data() + have, want - have);
+        if (got <= 0) {
+            break;
+        }
+        have += static_cast<qsizetype>(got);
+    }
+    head.truncate(have);
+    return head;
 }
 
 bool deviceNeeded(std::uint32_t flags) {
@@ -240,11 +298,24 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
         return nullptr;
     }
     const QByteArray firstMeta = net->lastMeta();
-    const QString type = net->contentType().toLower();
-    std::unique_ptr<ByteSource> source = std::move(net);
+    QString type = net->contentType().toLower();
+    // The first Ogg page names its codec at a fixed place: stations serve
+    // Vorbis and Opus alike as audio/ogg.
+    const QByteArray head = peekHead(*net, 36);
+    const bool ogg = head.startsWith("OggS");
+    const bool opus = ogg && head.mid(28, 8) == "OpusHead";
+    if (opus) {
+        type = QStringLiteral("audio/opus");
+    }
+    std::unique_ptr<ByteSource> source = std::make_unique<PeekedSource>(std::move(net), head, type);
     ByteSource* raw = source.get();
     std::unique_ptr<Decoder> decoder;
-    if (type.contains(QLatin1String("ogg"))) {
+    if (opus) {
+        decoder = addonRegistry().open(source);
+        if (!decoder) {
+            error = QStringLiteral("Opus streams need the Opus add-on (bassopus.so)");
+        }
+    } else if (ogg || type.contains(QLatin1String("ogg"))) {
         decoder = openVorbisDecoder(std::move(source), &error);
     } else if (type.isEmpty() || type.contains(QLatin1String("mpeg")) || type.contains(QLatin1String("mp3"))) {
         decoder = openMpegDecoder(std::move(source), &error);

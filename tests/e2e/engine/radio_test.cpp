@@ -8,10 +8,13 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <cmath>
 
 #include "core/common/message_sink.h"
 #include "core/engine/audio_layer.h"
 #include "core/engine/bass_deck_fx.h"
+#include "core/engine/channel.h"
+#include "core/engine/dsp.h"
 #include "support/audio_fixtures.h"
 #include "support/icecast_source.h"
 #include "support/scripted_http_server.h"
@@ -98,6 +101,58 @@ TEST_F(Radio, IcecastTitleChangesReachOnTitleChange) {
     // Switching the processing mode does not reopen a radio stream.
     m_deck->SetFloatDSP(!m_deck->FloatDSP());
     EXPECT_EQ(m_deck->Status(), -1);
+}
+
+// Stations serve Ogg Vorbis and Ogg Opus alike as audio/ogg: the codec is
+// told by the first page, and either plays the station's tone.
+TEST_F(Radio, OggVorbisAndOggOpusStationsPlayTheirTone) {
+    const auto server = test::IcecastServer::fromEnvironment();
+    if (!server) {
+        GTEST_SKIP() << "no local icecast2 (QUIRA_TEST_ICECAST_PORT unset)";
+    }
+    const struct {
+        test::IcecastCodec codec;
+        const char* name;
+        int rate;
+    } cases[] = {{test::IcecastCodec::Vorbis, "vorbis", 44100}, {test::IcecastCodec::Opus, "opus", 48000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mount =
+            QStringLiteral("/engine-%1-%2.ogg").arg(QLatin1String(c.name)).arg(QCoreApplication::applicationPid());
+        test::IcecastSource source(*server, mount, c.codec);
+        QString error;
+        ASSERT_TRUE(source.start(&error)) << error.toStdString();
+
+        // The layer decodes what the station sends: a 440 Hz tone at ffmpeg's
+        // sine level (1/8, spread over two channels: 1/8 / sqrt 2), nothing at 1 kHz.
+        auto channel = engine::createUrlStream(server->url(mount), engine::kStreamDecode | engine::kSampleFloat);
+        ASSERT_TRUE(channel) << engine::lastErrorDetail().toStdString();
+        EXPECT_EQ(channel->rate(), c.rate);
+        ASSERT_EQ(channel->channels(), 2);
+        std::vector<float> audio(static_cast<std::size_t>(c.rate) * 2);
+        std::int64_t frames = 0;
+        while (frames < c.rate) {
+            const std::int64_t got = channel->render(audio.data() + 2 * frames, c.rate - frames);
+            ASSERT_GT(got, 0) << "the stream ended after " << frames << " frames";
+            frames += got;
+        }
+        std::vector<float> left;
+        for (std::int64_t i = c.rate / 5; i < frames; ++i) {
+            left.push_back(audio[static_cast<std::size_t>(2 * i)]);
+        }
+        const auto count = static_cast<std::int64_t>(left.size());
+        EXPECT_NEAR(engine::goertzelAmplitude(left.data(), count, c.rate, 440), 0.125 / std::sqrt(2.0), 0.015);
+        EXPECT_LT(engine::goertzelAmplitude(left.data(), count, c.rate, 1000), 0.01);
+        channel.reset();
+
+        // And the engine plays it as a radio stream.
+        m_deck->Play(server->url(mount));
+        EXPECT_EQ(m_deck->Status(), 1) << (m_sink.messages().empty() ? std::string()
+                                                                      : m_sink.messages()[0].text.toStdString());
+        EXPECT_TRUE(m_deck->Radio());
+        m_deck->Stop();
+    }
+    EXPECT_TRUE(m_sink.messages().empty());
 }
 
 TEST_F(Radio, DeadServersFailWithTheStreamMessageAndLeaveTheEngineUsable) {
