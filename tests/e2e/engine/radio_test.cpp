@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 
@@ -155,6 +156,44 @@ TEST_F(Radio, OggVorbisAndOggOpusStationsPlayTheirTone) {
     EXPECT_TRUE(m_sink.messages().empty());
 }
 
+// The connection is made on the layer's thread: a server that accepts and
+// never answers does not hold up the caller (the window's thread), and
+// stopping gives it up at once.
+TEST_F(Radio, AServerThatNeverAnswersDoesNotHoldUpTheCaller) {
+    std::atomic<bool> connectionOver{false};
+    std::atomic<int> connections{0};
+    test::ScriptedHttpServer silent([&](test::ScriptedConnection& c) {
+        ++connections;
+        c.idle(60'000);  // returns early when the client hangs up
+        connectionOver = true;
+    });
+    ASSERT_TRUE(silent.listening());
+    const QString url = silent.url(QStringLiteral("/live.mp3"));
+    m_deck->Play(url);
+    // Back while the server still holds the request unanswered (a caller that
+    // waited would have given up on it by now, closing the connection).
+    EXPECT_FALSE(connectionOver.load());
+    EXPECT_EQ(m_deck->Status(), 1);
+    EXPECT_TRUE(m_deck->Radio());
+    EXPECT_EQ(m_deck->title, QStringLiteral("Loading ..."));
+    EXPECT_TRUE(pump([&] { return connections.load() > 0; }));
+
+    m_deck->Stop();
+    EXPECT_EQ(m_deck->Status(), -1);
+    EXPECT_TRUE(pump([&] { return connectionOver.load(); }));  // the client hung up
+    m_dispatcher.drain();
+    EXPECT_TRUE(m_sink.messages().empty());
+    expectUsable();
+
+    // Pausing while it connects is remembered; the engine going away while
+    // it connects cancels it (TearDown).
+    m_deck->Play(url);
+    m_deck->Pause();
+    EXPECT_EQ(m_deck->Status(), 2);
+    m_deck->Pause();
+    EXPECT_EQ(m_deck->Status(), 1);
+}
+
 TEST_F(Radio, DeadServersFailWithTheStreamMessageAndLeaveTheEngineUsable) {
     const int closedPort = test::unusedLocalPort();
     test::ScriptedHttpServer notFound([](test::ScriptedConnection& c) {
@@ -173,7 +212,9 @@ TEST_F(Radio, DeadServersFailWithTheStreamMessageAndLeaveTheEngineUsable) {
     for (const QString& url : urls) {
         m_sink.clear();
         m_deck->Play(url);
-        EXPECT_EQ(m_deck->Status(), -1) << url.toStdString();
+        // The connection is made in the background; the failure comes as
+        // the message, and the engine has nothing loaded then.
+        EXPECT_TRUE(pump([&] { return m_deck->Status() == -1; })) << url.toStdString();
         ASSERT_EQ(m_sink.messages().size(), 1u) << url.toStdString();
         EXPECT_TRUE(m_sink.messages()[0].text.startsWith(QStringLiteral("Не удалось создать поток\r\n")))
             << m_sink.messages()[0].text.toStdString();
@@ -220,10 +261,11 @@ TEST_F(Radio, GarbageAndOversizedMetadataRaiseNothingAndPlayGoesOn) {
     ASSERT_EQ(m_deck->Status(), 1);
     EXPECT_TRUE(pump([&] { return m_ends > 0; }));
     const QString url = server.url(QStringLiteral("/radio.mp3"));
-    // Only real titles come through; junk changes nothing.
+    // Only real titles come through (after "Loading ..." while it
+    // connects); junk changes nothing.
     EXPECT_TRUE(m_titles.contains(QStringLiteral("Good - Title"))) << m_titles.join(u'|').toStdString();
     for (const QString& title : m_titles) {
-        EXPECT_TRUE(title == u"Good - Title" || title == url) << title.toStdString();
+        EXPECT_TRUE(title == u"Good - Title" || title == url || title == u"Loading ...") << title.toStdString();
     }
     EXPECT_TRUE(m_sink.messages().empty());
 }
