@@ -3,7 +3,7 @@
 #   1. render of a 3-minute 320 kbps MP3 with ten non-zero equalizer bands vs
 #      ffmpeg with the same ten filters (-filter_threads 1) and vs plain
 #      decoding (ffmpeg -f null), CPU seconds;
-#   2. real-time play of a 320 kbps MP3 (and Ogg) with the equalizer into a
+#   2. real-time play of a 320 kbps MP3 (and Ogg, FLAC) with the equalizer into a
 #      PulseAudio null sink: CPU and peak memory of quira-cli play, Audacious
 #      (equalizer on) and mpv (same filters);
 #   3. start-up: from exec of quira-cli play to the first audio handed to the
@@ -43,6 +43,7 @@ lame --quiet -b 320 "$work/long.wav" "$work/long.mp3"
 sox "$work/long.wav" "$work/short.wav" trim 0 "$play_seconds"
 lame --quiet -b 320 "$work/short.wav" "$work/short.mp3"
 ffmpeg -loglevel error -y -i "$work/short.wav" -c:a libvorbis -q:a 6 "$work/short.ogg"
+ffmpeg -loglevel error -y -i "$work/short.wav" -c:a flac "$work/short.flac"
 
 gains=(3 -2 4 1 -3 2 -1 3 -2 2)
 hz=(32 64 125 250 500 1000 2000 4000 8000 16000)
@@ -83,6 +84,7 @@ echo "render / plain decoding:        $(ratio "$cpu_quira_render" "$cpu_ffmpeg_d
 echo "== real-time play, ${play_seconds} s, equalizer on, PulseAudio null sink"
 measure quira_play_mp3 "$bin/quira-cli" play --bands "$bands" "$work/short.mp3"
 measure quira_play_ogg "$bin/quira-cli" play --bands "$bands" "$work/short.ogg"
+measure quira_play_flac "$bin/quira-cli" play --bands "$bands" "$work/short.flac"
 if command -v audacious >/dev/null; then
     aud_home=$work/audacious-home
     mkdir -p "$aud_home/.config/audacious"
@@ -97,6 +99,10 @@ fi
 if command -v mpv >/dev/null; then
     measure mpv_play_mp3 mpv --no-config --no-video --ao=pulse --af="lavfi=[$filters]" "$work/short.mp3"
 fi
+for kind in mp3 ogg flac; do
+    eval "rss=\$rss_quira_play_$kind"
+    printf 'quira play %-4s peak memory: %.1f MB (target <= 25)\n' "$kind" "$(awk -v r="$rss" 'BEGIN {print r / 1024}')"
+done
 echo "quira play CPU: $(awk -v c="$cpu_quira_play_mp3" -v s="$play_seconds" 'BEGIN {printf "%.2f", 100 * c / s}') % of one core (target <= 1.5)"
 [ -n "${cpu_audacious_play_mp3:-}" ] && echo "quira / audacious CPU: $(ratio "$cpu_quira_play_mp3" "$cpu_audacious_play_mp3")"
 [ -n "${cpu_mpv_play_mp3:-}" ] && echo "quira / mpv CPU:       $(ratio "$cpu_quira_play_mp3" "$cpu_mpv_play_mp3")"

@@ -60,6 +60,14 @@ int runPlay(const QStringList& args) {
             }
             const qint64 waitMs = limitMs >= 0 ? std::min<qint64>(200, limitMs - clock.elapsed()) : 200;
             dispatcher.waitAndDrain(static_cast<int>(std::max<qint64>(waitMs, 1)));
+            if (!ended && deck.Status() == -1) {
+                break;  // an internet stream that could not open: the engine has said why
+            }
+        }
+        if (!ended) {
+            failed = true;
+            deck.Reset();
+            continue;
         }
         cli::printLine(QStringLiteral("end: ") + item);
     }

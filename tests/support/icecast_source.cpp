@@ -94,14 +94,31 @@ bool IcecastSource::start(QString* error) {
                                .arg(QString::fromUtf8(m_server.sourcePassword))
                                .arg(m_server.port)
                                .arg(m_mount);
-    m_process->start(QStringLiteral("ffmpeg"),
-                     {QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-                      QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-                      QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100"),
-                      QStringLiteral("-t"), QStringLiteral("600"), QStringLiteral("-ac"), QStringLiteral("2"),
-                      QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
-                      QStringLiteral("128k"), QStringLiteral("-content_type"), QStringLiteral("audio/mpeg"),
-                      QStringLiteral("-f"), QStringLiteral("mp3"), target});
+    QStringList args{QStringLiteral("-nostdin"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-re"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                     QStringLiteral("-i"), QStringLiteral("sine=frequency=440:sample_rate=44100"),
+                     QStringLiteral("-t"), QStringLiteral("600"), QStringLiteral("-ac"), QStringLiteral("2")};
+    switch (m_codec) {
+    case IcecastCodec::Mp3:
+        args << QStringLiteral("-c:a") << QStringLiteral("libmp3lame") << QStringLiteral("-b:a")
+             << QStringLiteral("128k") << QStringLiteral("-content_type") << QStringLiteral("audio/mpeg")
+             << QStringLiteral("-f") << QStringLiteral("mp3");
+        break;
+    case IcecastCodec::Vorbis:
+        args << QStringLiteral("-c:a") << QStringLiteral("libvorbis") << QStringLiteral("-b:a")
+             << QStringLiteral("128k") << QStringLiteral("-content_type") << QStringLiteral("audio/ogg")
+             << QStringLiteral("-f") << QStringLiteral("ogg");
+        break;
+    case IcecastCodec::Opus:
+        // Opus runs at 48 kHz; ffmpeg resamples the tone on the way.
+        args << QStringLiteral("-ar") << QStringLiteral("48000") << QStringLiteral("-c:a")
+             << QStringLiteral("libopus") << QStringLiteral("-b:a") << QStringLiteral("96k")
+             << QStringLiteral("-content_type") << QStringLiteral("audio/ogg") << QStringLiteral("-f")
+             << QStringLiteral("ogg");
+        break;
+    }
+    args << target;
+    m_process->start(QStringLiteral("ffmpeg"), args);
     if (!m_process->waitForStarted(10000)) {
         *error = QStringLiteral("ffmpeg did not start: %1").arg(m_process->errorString());
         m_process.reset();

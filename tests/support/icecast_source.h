@@ -1,6 +1,7 @@
 #pragma once
 // The local icecast2 started by test.sh (quira_start_icecast), and an ffmpeg
-// source that feeds one of its mounts with a sine tone as 128 kbps MP3.
+// source that feeds one of its mounts with a 440 Hz sine tone, as 128 kbps
+// MP3 or, as stations also do, Ogg Vorbis or Ogg Opus (audio/ogg).
 // Tests call IcecastServer::fromEnvironment() and GTEST_SKIP() without one.
 
 #include <QByteArray>
@@ -38,9 +39,12 @@ struct IcecastServer {
     bool setTitle(const QString& mount, const QByteArray& utf8Title, bool declareUtf8) const;
 };
 
+enum class IcecastCodec { Mp3, Vorbis, Opus };
+
 class IcecastSource {
 public:
-    IcecastSource(IcecastServer server, QString mount) : m_server(std::move(server)), m_mount(std::move(mount)) {}
+    IcecastSource(IcecastServer server, QString mount, IcecastCodec codec = IcecastCodec::Mp3)
+        : m_server(std::move(server)), m_mount(std::move(mount)), m_codec(codec) {}
     ~IcecastSource() { stop(); }
     IcecastSource(const IcecastSource&) = delete;
     IcecastSource& operator=(const IcecastSource&) = delete;
@@ -53,6 +57,7 @@ public:
 private:
     IcecastServer m_server;
     QString m_mount;
+    IcecastCodec m_codec;
     std::unique_ptr<QProcess> m_process;
 };
 

@@ -2,7 +2,10 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,62 @@ std::shared_ptr<Channel> finish(std::unique_ptr<Decoder> decoder, std::uint32_t 
     channel->setId3v1(id3v1);
     setLastError(kOk);
     return channel;
+}
+
+// A live source whose first bytes were looked at to tell the codec: they
+// are handed out again before the rest, and the content type can be made
+// more exact than the server's (Ogg holds Vorbis or Opus).
+class PeekedSource final : public ByteSource {
+public:
+    PeekedSource(std::shared_ptr<ByteSource> inner, QByteArray head, QString contentType)
+        : m_inner(std::move(inner)), m_head(std::move(head)), m_type(std::move(contentType)) {}
+    std::int64_t read(void* buffer, std::int64_t size) override {
+        if (size <= 0) {
+            return 0;
+        }
+        if (m_used < m_head.size()) {
+            const std::int64_t n = std::min<std::int64_t>(size, m_head.size() - m_used);
+            std::memcpy(buffer, m_head.constData() + m_used, static_cast<std::size_t>(n));
+            m_used += n;
+            m_position += n;
+            return n;
+        }
+        const std::int64_t got = m_inner->read(buffer, size);
+        if (got > 0) {
+            m_position += got;
+        }
+        return got;
+    }
+    bool seekable() const override { return false; }
+    bool seek(std::int64_t) override { return false; }
+    std::int64_t position() const override { return m_position; }
+    std::int64_t size() const override { return m_inner->size(); }
+    void cancel() override { m_inner->cancel(); }
+    QString name() const override { return m_inner->name(); }
+    QString contentType() const override { return m_type; }
+    QString errorText() const override { return m_inner->errorText(); }
+
+private:
+    std::shared_ptr<ByteSource> m_inner;  // shared with whoever may cancel the open
+    QByteArray m_head;
+    QString m_type;
+    std::int64_t m_used = 0;
+    std::int64_t m_position = 0;
+};
+
+// Up to `want` bytes from the start of a live source (fewer when it ends).
+QByteArray peekHead(ByteSource& source, qsizetype want) {
+    QByteArray head(want, '\0');
+    qsizetype have = 0;
+    while (have < want) {
+        const std::int64_t got = source.read(head.data() + have, want - have);
+        if (got <= 0) {
+            break;
+        }
+        have += static_cast<qsizetype>(got);
+    }
+    head.truncate(have);
+    return head;
 }
 
 bool deviceNeeded(std::uint32_t flags) {
@@ -199,38 +258,48 @@ std::shared_ptr<Channel> loadMusic(const QString& path, std::uint32_t flags) {
     return finish(std::move(decoder), flags & ~kSampleFloat, raw, {});
 }
 
-std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags) {
-    if (deviceNeeded(flags)) {
-        return nullptr;
-    }
-    // The reader's metadata may arrive before the channel exists, and after
-    // it is gone. The relay keeps what came early and hands it over once the
-    // channel is attached; the channel detaches itself first thing when it is
-    // destroyed. It holds a plain pointer: the reader thread must never hold
-    // the last reference to the channel, whose destruction joins that thread.
-    // Lock order: relay mutex, then the channel's own locks.
-    struct Relay {
-        std::mutex mutex;
-        Channel* channel = nullptr;                               // guarded by mutex
-        std::vector<std::pair<std::int64_t, QByteArray>> early;  // guarded by mutex
-    };
-    auto relay = std::make_shared<Relay>();
+namespace {
+
+// The reader's metadata may arrive before the channel exists, and after it is
+// gone. The relay keeps what came early and hands it over once the channel is
+// attached; the channel detaches itself first thing when it is destroyed. It
+// holds a plain pointer: the reader thread must never hold the last reference
+// to the channel, whose destruction joins that thread.
+// Lock order: relay mutex, then the channel's own locks.
+struct Relay {
+    std::mutex mutex;
+    Channel* channel = nullptr;                               // guarded by mutex
+    std::vector<std::pair<std::int64_t, QByteArray>> early;  // guarded by mutex
+};
+
+// A URL stream from the first request to its channel: started at once,
+// finished (pre-buffer, codec, decoder) by whoever may wait.
+struct UrlOpen {
+    std::shared_ptr<NetStream> net;
+    std::shared_ptr<Relay> relay;
+};
+
+UrlOpen startUrl(const QString& url) {
+    UrlOpen open;
+    open.relay = std::make_shared<Relay>();
+    open.net = NetStream::start(url, NetStreamOptions{},
+                                [relay = open.relay](std::int64_t offset, const QByteArray& meta) {
+                                    std::lock_guard lock(relay->mutex);
+                                    if (relay->channel != nullptr) {
+                                        relay->channel->onMeta(offset, meta);
+                                    } else if (relay->early.size() < 64) {
+                                        relay->early.emplace_back(offset, meta);
+                                    }
+                                });
+    return open;
+}
+
+std::shared_ptr<Channel> finishUrl(const UrlOpen& open, std::uint32_t flags) {
     QString error;
-    NetError code = NetError::None;
-    NetStreamOptions options;
-    std::unique_ptr<NetStream> net = NetStream::open(
-        url, options,
-        [relay](std::int64_t offset, const QByteArray& meta) {
-            std::lock_guard lock(relay->mutex);
-            if (relay->channel != nullptr) {
-                relay->channel->onMeta(offset, meta);
-            } else if (relay->early.size() < 64) {
-                relay->early.emplace_back(offset, meta);
-            }
-        },
-        &error, &code);
-    if (!net) {
-        switch (code) {
+    const std::shared_ptr<NetStream> net = open.net;
+    const std::shared_ptr<Relay> relay = open.relay;
+    if (!net->waitUntilReady(&error)) {
+        switch (net->errorCode()) {
         case NetError::Timeout: setLastError(kErrTimeout); break;
         case NetError::NotAudio: setLastError(kErrFileForm); break;
         case NetError::InvalidUrl: setLastError(kErrIllParam); break;
@@ -240,11 +309,24 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
         return nullptr;
     }
     const QByteArray firstMeta = net->lastMeta();
-    const QString type = net->contentType().toLower();
-    std::unique_ptr<ByteSource> source = std::move(net);
+    QString type = net->contentType().toLower();
+    // The first Ogg page names its codec at a fixed place: stations serve
+    // Vorbis and Opus alike as audio/ogg.
+    const QByteArray head = peekHead(*net, 36);
+    const bool ogg = head.startsWith("OggS");
+    const bool opus = ogg && head.mid(28, 8) == "OpusHead";
+    if (opus) {
+        type = QStringLiteral("audio/opus");
+    }
+    std::unique_ptr<ByteSource> source = std::make_unique<PeekedSource>(net, head, type);
     ByteSource* raw = source.get();
     std::unique_ptr<Decoder> decoder;
-    if (type.contains(QLatin1String("ogg"))) {
+    if (opus) {
+        decoder = addonRegistry().open(source);
+        if (!decoder) {
+            error = QStringLiteral("Opus streams need the Opus add-on (bassopus.so)");
+        }
+    } else if (ogg || type.contains(QLatin1String("ogg"))) {
         decoder = openVorbisDecoder(std::move(source), &error);
     } else if (type.isEmpty() || type.contains(QLatin1String("mpeg")) || type.contains(QLatin1String("mp3"))) {
         decoder = openMpegDecoder(std::move(source), &error);
@@ -276,6 +358,86 @@ std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags
         relay->channel = attached;
     }
     return channel;
+}
+
+}  // namespace
+
+std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags) {
+    if (deviceNeeded(flags)) {
+        return nullptr;
+    }
+    return finishUrl(startUrl(url), flags);
+}
+
+class PendingUrlStreamImpl final : public PendingUrlStream {
+public:
+    PendingUrlStreamImpl(const QString& url, std::uint32_t flags, std::function<void()> onDone)
+        : m_open(startUrl(url)) {
+        m_thread = std::thread([this, flags, onDone = std::move(onDone)] {
+            std::shared_ptr<Channel> channel = finishUrl(m_open, flags);
+            {
+                std::lock_guard lock(m_mutex);
+                m_channel = std::move(channel);
+                m_error = lastError();
+                m_detail = lastErrorDetail();
+                m_finished = true;
+            }
+            if (onDone) {
+                onDone();
+            }
+        });
+    }
+    ~PendingUrlStreamImpl() override {
+        cancel();
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+    }
+    PendingUrlStreamImpl(const PendingUrlStreamImpl&) = delete;
+    PendingUrlStreamImpl& operator=(const PendingUrlStreamImpl&) = delete;
+
+    void cancel() override {
+        if (m_open.net) {
+            m_open.net->cancel();
+        }
+    }
+    bool finished() const override {
+        std::lock_guard lock(m_mutex);
+        return m_finished;
+    }
+    std::shared_ptr<Channel> take(int* error, QString* detail) override {
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        // The stream is the channel's now: going away must not cancel it.
+        m_open.net.reset();
+        std::lock_guard lock(m_mutex);
+        if (error != nullptr) {
+            *error = m_error;
+        }
+        if (detail != nullptr) {
+            *detail = m_detail;
+        }
+        return std::move(m_channel);
+    }
+
+private:
+    UrlOpen m_open;  // set before the thread starts; the caller's thread lets go of it in take()
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    // Guarded by m_mutex:
+    std::shared_ptr<Channel> m_channel;
+    int m_error = kOk;
+    QString m_detail;
+    bool m_finished = false;
+};
+
+std::unique_ptr<PendingUrlStream> openUrlStreamAsync(const QString& url, std::uint32_t flags,
+                                                     std::function<void()> onDone) {
+    if (deviceNeeded(flags)) {
+        return nullptr;
+    }
+    return std::make_unique<PendingUrlStreamImpl>(url, flags, std::move(onDone));
 }
 
 }  // namespace quira::engine

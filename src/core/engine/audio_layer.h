@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/engine/audio_output.h"
@@ -78,6 +79,25 @@ std::shared_ptr<Channel> createMemoryStream(const QByteArray& bytes, std::uint32
 // onMetaReady: the channel's META sync fires through Channel::setSync as usual.
 std::shared_ptr<Channel> createUrlStream(const QString& url, std::uint32_t flags);
 std::shared_ptr<Channel> loadMusic(const QString& path, std::uint32_t flags);
+
+// A URL stream opening on a thread of its own, so the caller (the UI thread)
+// never waits for a connection: the connection, the pre-buffer and the
+// decoder's first look all happen there. When it is done, with a channel or
+// without, `onDone` runs on that thread; it must only post an event.
+// Destroying the object cancels the open (a stalled server lets go within a
+// poll interval) and frees a channel nobody took.
+class PendingUrlStream {
+public:
+    virtual ~PendingUrlStream() = default;
+    virtual void cancel() = 0;
+    virtual bool finished() const = 0;
+    // The channel, or nullptr with the layer's error code and detail. Waits
+    // for the open when it is not finished yet; call it once.
+    virtual std::shared_ptr<Channel> take(int* error, QString* detail) = 0;
+};
+// nullptr (and lastError) when no device is ready for a playing stream.
+std::unique_ptr<PendingUrlStream> openUrlStreamAsync(const QString& url, std::uint32_t flags,
+                                                     std::function<void()> onDone);
 
 // Reads the last 128 bytes of a seekable source when they are an ID3v1
 // record ("TAG"), and leaves the source at offset 0.

@@ -9,6 +9,7 @@
 #include "core/common/paths.h"
 #include "core/common/text_codec.h"
 #include "core/engine/audio_layer.h"
+#include "core/engine/channel.h"
 #include "core/engine/stream_meta.h"
 
 namespace quira {
@@ -25,6 +26,7 @@ QString id3Field(const char* data, int size) {
 }
 
 constexpr int kFreeNotice = -1;
+constexpr int kUrlOpenedNotice = -2;
 
 bool occursIn(const QString& ext, const QString& masks) { return !ext.isEmpty() && masks.contains(ext); }
 
@@ -48,6 +50,8 @@ TBassDeck::TBassDeck(EventDispatcher& dispatcher, void* handle) : m_dispatcher(d
     m_notices = m_dispatcher.subscribe(nullptr, [this](const Event& event) {
         if (event.value == kFreeNotice) {
             FreeSync();
+        } else if (event.value == kUrlOpenedNotice) {
+            urlOpened(event.serial);
         } else {
             raise(static_cast<Notice>(event.value));
         }
@@ -140,6 +144,13 @@ void TBassDeck::installSyncs() {
 
 void TBassDeck::Play(const QString& filename) {
     OpenFile(filename);
+    if (Loaded && m_pendingUrl) {
+        // Still connecting: it plays as soon as it is there.
+        m_playWhenReady = true;
+        Paused = false;
+        Played = true;
+        return;
+    }
     if (!Loaded || !m_channel) {
         return;
     }
@@ -189,6 +200,12 @@ void TBassDeck::Pause() {
         Play(QString());
         return;
     }
+    if (m_pendingUrl) {
+        m_playWhenReady = false;
+        Paused = true;
+        Played = false;
+        return;
+    }
     m_channel->pause();
     Paused = true;
     Played = false;
@@ -199,7 +216,9 @@ void TBassDeck::Stop() {
         return;
     }
     bassRadio = false;
-    m_channel->stop();
+    if (m_channel) {
+        m_channel->stop();
+    }
     SetSecondsPosition(0);
     Paused = false;
     Played = false;
@@ -220,6 +239,13 @@ void TBassDeck::Reset() {
 void TBassDeck::FreeStream() {
     if (Busy) {
         return;
+    }
+    if (m_pendingUrl) {
+        // Cancels the connection; its thread lets go at once.
+        m_pendingUrl.reset();
+        m_playWhenReady = false;
+        Played = false;
+        Paused = false;
     }
     Loaded = false;
     if (Stream == 0) {
@@ -379,9 +405,29 @@ void TBassDeck::LoadStream() {
             title = QStringLiteral("Loading ...");
             bassRadio = true;
             notify(Notice::TitleChange, false);
-            channel = engine::createUrlStream(Rfilename, FloatFlag | engine::kStreamAutoFree);
-            m_channel = channel;
-            Stream = channel ? channel->handle() : 0;
+            // The connection, the pre-buffer and the codec's headers take
+            // from a moment to many seconds: they happen on a thread of the
+            // layer, and the rest of the loading when it reports back. The
+            // token tells a report of an open that was given up meanwhile.
+            const std::uint64_t token = ++m_urlToken;
+            EventDispatcher* dispatcher = &m_dispatcher;
+            const ReceiverId receiver = m_notices.id();
+            m_pendingUrl = engine::openUrlStreamAsync(
+                Rfilename, FloatFlag | engine::kStreamAutoFree, [dispatcher, receiver, token] {
+                    Event event;
+                    event.kind = EventKind::Custom;
+                    event.value = kUrlOpenedNotice;
+                    event.serial = token;
+                    dispatcher->post(receiver, std::move(event));
+                });
+            if (m_pendingUrl) {
+                Busy = false;
+                Loaded = true;
+                Played = false;
+                Paused = false;
+                m_playWhenReady = false;
+                return;
+            }
             MetaSync();
         } else {
             if (!QFileInfo(Rfilename).isFile()) {
@@ -402,6 +448,37 @@ void TBassDeck::LoadStream() {
             }
         }
     }
+    streamCreated(std::move(channel));
+}
+
+void TBassDeck::urlOpened(std::uint64_t token) {
+    if (!m_pendingUrl || token != m_urlToken) {
+        return;  // given up (stopped, replaced) before it reported
+    }
+    int error = engine::kOk;
+    QString detail;
+    std::shared_ptr<engine::Channel> channel = m_pendingUrl->take(&error, &detail);
+    m_pendingUrl.reset();
+    const bool play = m_playWhenReady;
+    m_playWhenReady = false;
+    Loaded = false;
+    Played = false;
+    Paused = false;
+    Busy = true;
+    // The layer's error belongs to the thread that opened the stream.
+    engine::setLastError(error);
+    engine::setLastErrorDetail(detail);
+    m_channel = channel;
+    Stream = channel ? channel->handle() : 0;
+    MetaSync();
+    streamCreated(std::move(channel));
+    StreamOpened();
+    if (play && Loaded) {
+        Play(QString());
+    }
+}
+
+void TBassDeck::streamCreated(std::shared_ptr<engine::Channel> channel) {
     m_channel = channel;
     Stream = channel ? channel->handle() : 0;
     if (Stream == 0) {

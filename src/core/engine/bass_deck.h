@@ -30,6 +30,7 @@ namespace quira {
 
 namespace engine {
 class Channel;
+class PendingUrlStream;
 }
 
 class TBassDeck;
@@ -141,6 +142,9 @@ public:
 
 protected:
     virtual void LoadStream();
+    // An internet stream that LoadStream left opening in the background has
+    // come (or failed): what a subclass does after LoadStream, it does here too.
+    virtual void StreamOpened() {}
     virtual void ReadID3v1();
     // The title from metadata (the stream's latest, or `meta` when given).
     void MetaSync(const QByteArray* meta = nullptr);
@@ -166,9 +170,20 @@ private:
     // Posts a notify event; stream-bound ones are dropped when the stream is
     // gone by the time the dispatcher drains.
     void notify(Notice notice, bool streamBound);
+    // An internet stream finished opening on its own thread (see LoadStream).
+    void urlOpened(std::uint64_t token);
+    // What LoadStream does once a stream exists (or failed to).
+    void streamCreated(std::shared_ptr<engine::Channel> channel);
     void raise(Notice notice);
     void onStreamEvent(const Event& event);
     void installSyncs();
+
+    // An internet stream opening in the background: the engine is Loaded and
+    // shows the status asked for meanwhile; Play and Pause only record what
+    // to do once it is there.
+    std::unique_ptr<engine::PendingUrlStream> m_pendingUrl;
+    std::uint64_t m_urlToken = 0;
+    bool m_playWhenReady = false;
 
     EventDispatcher& m_dispatcher;
     Subscription m_streamEvents;

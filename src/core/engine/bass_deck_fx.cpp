@@ -196,4 +196,10 @@ void TBassDeckFX::LoadStream() {
     }
 }
 
+void TBassDeckFX::StreamOpened() {
+    if (Eqalizer) {
+        Eqalizer->ApplyFX();
+    }
+}
+
 }  // namespace quira

@@ -87,6 +87,7 @@ public:
 
 protected:
     void LoadStream() override;
+    void StreamOpened() override;
 };
 
 }  // namespace quira

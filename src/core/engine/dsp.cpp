@@ -161,17 +161,124 @@ void PeakEq::process(float* samples, std::int64_t frames, int channels, int rate
 
 namespace {
 
-using V2 = float __attribute__((vector_size(8)));
 using V4 = float __attribute__((vector_size(16)));
+using I4 = int __attribute__((vector_size(16)));
 
 float flushDenormal(float v) { return std::fabs(v) < 1e-20f ? 0.0f : v; }
+
+// A cascade of up to 2*V bands over stereo frames, run as a wavefront: each
+// vector holds two bands (left and right of each), and at step t band k works
+// on frame t - k, so every band's input is the output its neighbour made one
+// step before. All bands of a step are then independent: the processor
+// overlaps their short feedback chains instead of waiting on each in turn,
+// and the loop has no per-band branches or calls. The first and last count-1
+// steps, where part of the cascade has no frame yet, run masked.
+template <int V>
+void cascadeStereo(PeakEqLive* const* bands, int count, float* samples, std::int64_t frames) {
+    V4 b0[V], b1[V], b2[V], a1[V], a2[V], x1[V], x2[V], y1[V], y2[V];
+    for (int j = 0; j < V; ++j) {
+        const PeakEqLive* lo = bands[2 * j];
+        const PeakEqLive* hi = 2 * j + 1 < count ? bands[2 * j + 1] : nullptr;
+        // A missing partner is a pass-through band that is never stored back.
+        const BiquadCoefficients one{};
+        const BiquadCoefficients& c = lo->c;
+        const BiquadCoefficients& d = hi ? hi->c : one;
+        b0[j] = V4{c.b0, c.b0, d.b0, d.b0};
+        b1[j] = V4{c.b1, c.b1, d.b1, d.b1};
+        b2[j] = V4{c.b2, c.b2, d.b2, d.b2};
+        a1[j] = V4{c.a1, c.a1, d.a1, d.a1};
+        a2[j] = V4{c.a2, c.a2, d.a2, d.a2};
+        x1[j] = V4{lo->z1[0], lo->z1[1], hi ? hi->z1[0] : 0, hi ? hi->z1[1] : 0};
+        x2[j] = V4{lo->z2[0], lo->z2[1], hi ? hi->z2[0] : 0, hi ? hi->z2[1] : 0};
+        y1[j] = V4{lo->y1[0], lo->y1[1], hi ? hi->y1[0] : 0, hi ? hi->y1[1] : 0};
+        y2[j] = V4{lo->y2[0], lo->y2[1], hi ? hi->y2[0] : 0, hi ? hi->y2[1] : 0};
+    }
+    const int last = count - 1;
+    const std::int64_t steps = frames + last;
+    // One step of the whole cascade; `active` (per lane, all bits set) says
+    // which bands have a frame at this step, nullptr: all of them.
+    auto step = [&](std::int64_t t, const I4* active) __attribute__((always_inline)) {
+        V4 in[V];
+        float first[2] = {0, 0};
+        if (t < frames) {
+            first[0] = samples[2 * t];
+            first[1] = samples[2 * t + 1];
+        }
+        // Inputs from the previous step's outputs, before any state moves.
+        in[0] = V4{first[0], first[1], y1[0][0], y1[0][1]};
+#pragma GCC unroll 8
+        for (int j = 1; j < V; ++j) {
+            in[j] = V4{y1[j - 1][2], y1[j - 1][3], y1[j][0], y1[j][1]};
+        }
+#pragma GCC unroll 8
+        for (int j = 0; j < V; ++j) {
+            // The state terms first, the new input last: the chain from one
+            // step to the next is then a multiply and two adds long.
+            const V4 y = ((b1[j] * x1[j] + b2[j] * x2[j] - a2[j] * y2[j]) - a1[j] * y1[j]) + b0[j] * in[j];
+            if (active == nullptr) {
+                x2[j] = x1[j];
+                x1[j] = in[j];
+                y2[j] = y1[j];
+                y1[j] = y;
+            } else {
+                const I4 m = active[j];
+                auto pick = [m](V4 now, V4 before) {
+                    return reinterpret_cast<V4>((reinterpret_cast<I4>(now) & m) |
+                                                (reinterpret_cast<I4>(before) & ~m));
+                };
+                x2[j] = pick(x1[j], x2[j]);
+                x1[j] = pick(in[j], x1[j]);
+                y2[j] = pick(y1[j], y2[j]);
+                y1[j] = pick(y, y1[j]);
+            }
+        }
+        const std::int64_t out = t - last;
+        if (out >= 0 && out < frames) {
+            const V4& o = y1[last / 2];
+            const int lane = (last % 2) * 2;
+            samples[2 * out] = o[lane];
+            samples[2 * out + 1] = o[lane + 1];
+        }
+    };
+    auto masked = [&](std::int64_t t) {
+        I4 active[V];
+        for (int j = 0; j < V; ++j) {
+            for (int lane = 0; lane < 4; ++lane) {
+                const int k = 2 * j + lane / 2;
+                const std::int64_t frame = t - k;
+                active[j][lane] = k < count && frame >= 0 && frame < frames ? -1 : 0;
+            }
+        }
+        step(t, active);
+    };
+    // Steps where every band has a frame: t in [last, frames).
+    const std::int64_t fullFrom = last;
+    const std::int64_t fullTo = std::max<std::int64_t>(frames, last);
+    std::int64_t t = 0;
+    for (; t < std::min(fullFrom, steps); ++t) {
+        masked(t);
+    }
+    for (; t < fullTo; ++t) {
+        step(t, nullptr);
+    }
+    for (; t < steps; ++t) {
+        masked(t);
+    }
+    for (int j = 0; j < V; ++j) {
+        for (int half = 0; half < 2 && 2 * j + half < count; ++half) {
+            PeakEqLive& band = *bands[2 * j + half];
+            const int l = 2 * half;
+            band.z1 = {flushDenormal(x1[j][l]), flushDenormal(x1[j][l + 1])};
+            band.z2 = {flushDenormal(x2[j][l]), flushDenormal(x2[j][l + 1])};
+            band.y1 = {flushDenormal(y1[j][l]), flushDenormal(y1[j][l + 1])};
+            band.y2 = {flushDenormal(y2[j][l]), flushDenormal(y2[j][l + 1])};
+        }
+    }
+}
 
 }  // namespace
 
 void PeakEq::processStereo(float* samples, std::int64_t frames) {
-    // Both sides ride in the lanes of one vector, and two bands run at once,
-    // the second one sample behind the first: the cost of a band is the
-    // short feedback chain of its filter, so pairing halves it.
     std::array<Live*, 64> bands{};
     int count = 0;
     for (Live& band : m_live) {
@@ -179,75 +286,23 @@ void PeakEq::processStereo(float* samples, std::int64_t frames) {
             bands[static_cast<std::size_t>(count++)] = &band;
         }
     }
-    int k = 0;
-    for (; k + 1 < count && frames > 0; k += 2) {
-        Live& a = *bands[static_cast<std::size_t>(k)];
-        Live& b = *bands[static_cast<std::size_t>(k + 1)];
-        const V4 b0 = {a.c.b0, a.c.b0, b.c.b0, b.c.b0}, b1 = {a.c.b1, a.c.b1, b.c.b1, b.c.b1};
-        const V4 b2 = {a.c.b2, a.c.b2, b.c.b2, b.c.b2}, a1 = {a.c.a1, a.c.a1, b.c.a1, b.c.a1};
-        const V4 a2 = {a.c.a2, a.c.a2, b.c.a2, b.c.a2};
-        V4 x1 = {a.z1[0], a.z1[1], b.z1[0], b.z1[1]}, x2 = {a.z2[0], a.z2[1], b.z2[0], b.z2[1]};
-        V4 y1 = {a.y1[0], a.y1[1], b.y1[0], b.y1[1]}, y2 = {a.y2[0], a.y2[1], b.y2[0], b.y2[1]};
-        // First frame: band a alone; band b's lanes take a's previous output
-        // on the next step.
-        float* p = samples;
-        V4 x = {p[0], p[1], 0, 0};
-        V4 y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-        // Band b has not run: keep its state as it was.
-        x2 = V4{x1[0], x1[1], x2[2], x2[3]};
-        x1 = V4{x[0], x[1], x1[2], x1[3]};
-        y2 = V4{y1[0], y1[1], y2[2], y2[3]};
-        y1 = V4{y[0], y[1], y1[2], y1[3]};
-        for (std::int64_t i = 1; i < frames; ++i) {
-            V2 next;
-            std::memcpy(&next, p + 2, sizeof next);
-            const V2 low = __builtin_shufflevector(y, y, 0, 1);
-            const V4 in = __builtin_shufflevector(next, low, 0, 1, 2, 3);
-            y = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-            x2 = x1;
-            x1 = in;
-            y2 = y1;
-            y1 = y;
-            const V2 high = __builtin_shufflevector(y, y, 2, 3);
-            std::memcpy(p, &high, sizeof high);
-            p += 2;
-        }
-        // Last frame: band b alone.
-        const V4 in = {0, 0, y[0], y[1]};
-        const V4 last = (b0 * in + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-        p[0] = last[2];
-        p[1] = last[3];
-        a.z1 = {flushDenormal(x1[0]), flushDenormal(x1[1])};
-        a.z2 = {flushDenormal(x2[0]), flushDenormal(x2[1])};
-        a.y1 = {flushDenormal(y1[0]), flushDenormal(y1[1])};
-        a.y2 = {flushDenormal(y2[0]), flushDenormal(y2[1])};
-        b.z1 = {flushDenormal(in[2]), flushDenormal(in[3])};
-        b.z2 = {flushDenormal(x1[2]), flushDenormal(x1[3])};
-        b.y1 = {flushDenormal(last[2]), flushDenormal(last[3])};
-        b.y2 = {flushDenormal(y1[2]), flushDenormal(y1[3])};
+    if (frames <= 0) {
+        return;
     }
-    for (; k < count; ++k) {
-        Live& band = *bands[static_cast<std::size_t>(k)];
-        const BiquadCoefficients c = band.c;
-        const V2 b0 = {c.b0, c.b0}, b1 = {c.b1, c.b1}, b2 = {c.b2, c.b2};
-        const V2 a1 = {c.a1, c.a1}, a2 = {c.a2, c.a2};
-        V2 x1 = {band.z1[0], band.z1[1]}, x2 = {band.z2[0], band.z2[1]};
-        V2 y1 = {band.y1[0], band.y1[1]}, y2 = {band.y2[0], band.y2[1]};
-        float* p = samples;
-        for (std::int64_t i = 0; i < frames; ++i, p += 2) {
-            const V2 x = {p[0], p[1]};
-            const V2 y = (b0 * x + b1 * x1 + b2 * x2 - a2 * y2) - a1 * y1;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            p[0] = y[0];
-            p[1] = y[1];
+    // Up to sixteen bands per pass over the block; more run as further passes.
+    for (int first = 0; first < count; first += 16) {
+        const int n = std::min(16, count - first);
+        Live* const* group = bands.data() + first;
+        switch ((n + 1) / 2) {
+        case 1: cascadeStereo<1>(group, n, samples, frames); break;
+        case 2: cascadeStereo<2>(group, n, samples, frames); break;
+        case 3: cascadeStereo<3>(group, n, samples, frames); break;
+        case 4: cascadeStereo<4>(group, n, samples, frames); break;
+        case 5: cascadeStereo<5>(group, n, samples, frames); break;
+        case 6: cascadeStereo<6>(group, n, samples, frames); break;
+        case 7: cascadeStereo<7>(group, n, samples, frames); break;
+        default: cascadeStereo<8>(group, n, samples, frames); break;
         }
-        band.z1 = {flushDenormal(x1[0]), flushDenormal(x1[1])};
-        band.z2 = {flushDenormal(x2[0]), flushDenormal(x2[1])};
-        band.y1 = {flushDenormal(y1[0]), flushDenormal(y1[1])};
-        band.y2 = {flushDenormal(y2[0]), flushDenormal(y2[1])};
     }
 }
 

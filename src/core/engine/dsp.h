@@ -25,6 +25,18 @@ struct BiquadCoefficients {
 BiquadCoefficients peakingCoefficients(double rate, double centerHz, double gainDb,
                                        double bandwidthOctaves);
 
+// The running state of one band (the filter memory per channel), owned by
+// the output thread.
+struct PeakEqLive {
+    BiquadCoefficients c;
+    int channel = -1;
+    // Direct form I state per channel: the last two inputs and outputs.
+    std::array<float, kMaxChannels> z1{};
+    std::array<float, kMaxChannels> z2{};
+    std::array<float, kMaxChannels> y1{};
+    std::array<float, kMaxChannels> y2{};
+};
+
 class PeakEq {
 public:
     // Sets (or adds, when band == bandCount()) one band. channel -1: all channels.
@@ -42,15 +54,7 @@ private:
         float bandwidth = 1;
         int channel = -1;
     };
-    struct Live {
-        BiquadCoefficients c;
-        int channel = -1;
-        // Direct form I state per channel: the last two inputs and outputs.
-        std::array<float, kMaxChannels> z1{};
-        std::array<float, kMaxChannels> z2{};
-        std::array<float, kMaxChannels> y1{};
-        std::array<float, kMaxChannels> y2{};
-    };
+    using Live = PeakEqLive;
     void rebuild(int rate);
     void processStereo(float* samples, std::int64_t frames);
 

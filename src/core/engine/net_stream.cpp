@@ -12,11 +12,6 @@ namespace quira::engine {
 
 namespace netdetail {
 
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name) {
     const QByteArray lower = name.toLower();
     for (const auto& [key, value] : headers) {
@@ -31,13 +26,13 @@ QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, cons
 
 NetStreamImpl::NetStreamImpl(const QString& url, const NetStreamOptions& options, MetaCallback onMeta)
     : m_url(url), m_options(options), m_onMeta(std::move(onMeta)) {
-    netdetail::initCurlOnce();
+    m_curl = curlApi(&m_curlError);
     m_options.bufferBytes = std::max(m_options.bufferBytes, netdetail::kMinBufferBytes);
     m_options.prebufferPercent = std::clamp(m_options.prebufferPercent, 0, 100);
     m_options.reconnectTries = std::max(m_options.reconnectTries, 0);
     m_capacity = m_options.bufferBytes;
     m_ring.resize(static_cast<size_t>(m_capacity));
-    m_multi = curl_multi_init();
+    m_multi = m_curl != nullptr ? m_curl->multi_init() : nullptr;
     m_attemptStarted = Clock::now();
     m_thread = std::thread([this] { run(); });
 }
@@ -45,7 +40,9 @@ NetStreamImpl::NetStreamImpl(const QString& url, const NetStreamOptions& options
 NetStreamImpl::~NetStreamImpl() {
     cancel();
     m_thread.join();
-    curl_multi_cleanup(m_multi);
+    if (m_multi != nullptr) {
+        m_curl->multi_cleanup(m_multi);
+    }
 }
 
 
@@ -73,15 +70,17 @@ std::int64_t NetStreamImpl::read(void* buffer, std::int64_t size) {
         m_fill -= n;
         m_position += n;
     }
-    if (m_transferPaused.load()) {
-        curl_multi_wakeup(m_multi);
+    if (m_transferPaused.load() && m_multi != nullptr) {
+        m_curl->multi_wakeup(m_multi);
     }
     return n;
 }
 
 void NetStreamImpl::cancel() {
     m_cancelled.store(true);
-    curl_multi_wakeup(m_multi);
+    if (m_multi != nullptr) {
+        m_curl->multi_wakeup(m_multi);
+    }
     std::lock_guard lock(m_mutex);
     if (!m_finished && m_error == NetError::None) {
         m_error = NetError::Cancelled;

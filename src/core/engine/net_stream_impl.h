@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/engine/curl_api.h"
 #include "core/engine/icy_demux.h"
 #include "core/engine/remote_playlist.h"
 
@@ -47,8 +48,6 @@ inline constexpr int kRateSniffBytes = 16 * 1024;
 // A connection that delivered this much audio counts as a working one: the
 // reconnection budget starts afresh after it.
 inline constexpr std::int64_t kHealthyAudioBytes = 32 * 1024;
-
-void initCurlOnce();
 
 QByteArray headerValue(const QList<QPair<QByteArray, QByteArray>>& headers, const QByteArray& name);
 
@@ -160,6 +159,8 @@ private:
     const QString m_url;
     NetStreamOptions m_options;
     const MetaCallback m_onMeta;
+    const CurlApi* m_curl = nullptr;  // null when libcurl could not be loaded
+    QString m_curlError;
     CURLM* m_multi = nullptr;
     std::thread m_thread;
     std::atomic<bool> m_cancelled{false};

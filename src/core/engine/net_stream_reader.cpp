@@ -72,9 +72,9 @@ size_t NetStreamImpl::onHeader(Transfer& t, const char* data, size_t size) {
 bool NetStreamImpl::decide(Transfer& t, QByteArrayView firstBytes) {
     t.decided = true;
     long code = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
+    m_curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &code);
     char* effective = nullptr;
-    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
+    m_curl->easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effective);
     if (effective) {
         t.effectiveUrl = QUrl(QString::fromUtf8(effective));
     }
@@ -110,7 +110,7 @@ bool NetStreamImpl::decide(Transfer& t, QByteArrayView firstBytes) {
     const int interval = metaint.toInt(&ok);
     t.demux.emplace(ok && interval > 0 ? interval : 0, m_audioTotal);
     curl_off_t length = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    m_curl->easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     t.knownLength = length >= 0;
 
     if (!m_rateSettled) {
@@ -228,7 +228,7 @@ void NetStreamImpl::settleRate(int kbps) {
 
 void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {
     t.owner = this;
-    t.easy = curl_easy_init();
+    t.easy = m_curl->easy_init();
     {
         std::lock_guard lock(m_mutex);
         m_attemptStarted = Clock::now();
@@ -241,26 +241,26 @@ void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {
         return;
     }
     const QByteArray urlBytes = url.toEncoded();
-    curl_slist* requestHeaders = curl_slist_append(nullptr, "Icy-MetaData: 1");
-    curl_slist* aliases = curl_slist_append(nullptr, "ICY 200 OK");
+    curl_slist* requestHeaders = m_curl->slist_append(nullptr, "Icy-MetaData: 1");
+    curl_slist* aliases = m_curl->slist_append(nullptr, "ICY 200 OK");
     CURL* e = t.easy;
-    curl_easy_setopt(e, CURLOPT_URL, urlBytes.constData());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeoutMs));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, requestHeaders);
-    curl_easy_setopt(e, CURLOPT_HTTP200ALIASES, aliases);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, "QuiraPlayer/" QUIRA_VERSION_TEXT);
-    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.curlError);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, writeCallback);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-    curl_multi_add_handle(m_multi, e);
+    m_curl->easy_setopt(e, CURLOPT_URL, urlBytes.constData());
+    m_curl->easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    m_curl->easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    m_curl->easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    m_curl->easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    m_curl->easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_options.connectTimeoutMs));
+    m_curl->easy_setopt(e, CURLOPT_HTTPHEADER, requestHeaders);
+    m_curl->easy_setopt(e, CURLOPT_HTTP200ALIASES, aliases);
+    m_curl->easy_setopt(e, CURLOPT_USERAGENT, "QuiraPlayer/" QUIRA_VERSION_TEXT);
+    m_curl->easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    m_curl->easy_setopt(e, CURLOPT_ERRORBUFFER, t.curlError);
+    m_curl->easy_setopt(e, CURLOPT_HEADERFUNCTION, headerCallback);
+    m_curl->easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    m_curl->easy_setopt(e, CURLOPT_WRITEFUNCTION, writeCallback);
+    m_curl->easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    m_curl->multi_add_handle(m_multi, e);
 
     std::optional<CURLcode> result;
     while (!result) {
@@ -270,9 +270,9 @@ void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {
             break;
         }
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        m_curl->multi_perform(m_multi, &running);
         int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m_multi, &queued)) {
+        while (CURLMsg* msg = m_curl->multi_info_read(m_multi, &queued)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) {
                 result = msg->data.result;
             }
@@ -290,7 +290,7 @@ void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {
                 t.paused = false;
                 m_transferPaused.store(false);
                 t.lastData = Clock::now();
-                curl_easy_pause(e, CURLPAUSE_CONT);  // may deliver (and pause) at once
+                m_curl->easy_pause(e, CURLPAUSE_CONT);  // may deliver (and pause) at once
                 continue;
             }
         } else if (Clock::now() - t.lastData > std::chrono::milliseconds(m_options.readTimeoutMs)) {
@@ -300,7 +300,7 @@ void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {
                               .arg(url.toString());
             break;
         }
-        curl_multi_poll(m_multi, nullptr, 0, 100, nullptr);
+        m_curl->multi_poll(m_multi, nullptr, 0, 100, nullptr);
     }
     m_transferPaused.store(false);
 
@@ -317,15 +317,15 @@ void NetStreamImpl::runTransfer(Transfer& t, const QUrl& url) {
         } else {
             t.error = errorForCurl(*result);
             const QString detail = QString::fromUtf8(t.curlError[0] ? t.curlError
-                                                                      : curl_easy_strerror(*result));
+                                                                      : m_curl->easy_strerror(*result));
             t.errorText = QStringLiteral("%1: %2").arg(detail, url.toString());
         }
     }
-    curl_multi_remove_handle(m_multi, e);
-    curl_easy_cleanup(e);
+    m_curl->multi_remove_handle(m_multi, e);
+    m_curl->easy_cleanup(e);
     t.easy = nullptr;
-    curl_slist_free_all(requestHeaders);
-    curl_slist_free_all(aliases);
+    m_curl->slist_free_all(requestHeaders);
+    m_curl->slist_free_all(aliases);
 }
 
 bool NetStreamImpl::sleepCancellable(int ms) {
@@ -346,6 +346,11 @@ void NetStreamImpl::finish(NetError error, const QString& text) {
 }
 
 void NetStreamImpl::run() {
+    if (m_multi == nullptr) {
+        finish(NetError::Network, m_curl == nullptr ? m_curlError
+                                                    : QStringLiteral("Out of memory for the stream: %1").arg(m_url));
+        return;
+    }
     const QUrl start(m_url, QUrl::TolerantMode);
     const QString scheme = start.scheme().toLower();
     if (!start.isValid() || (scheme != u"http" && scheme != u"https") || start.host().isEmpty()) {

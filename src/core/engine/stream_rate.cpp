@@ -91,6 +91,8 @@ int chainedRate(QByteArrayView b, Parse parse) {
     return 0;
 }
 
+constexpr int kOpusAssumedKbps = 96;
+
 int vorbisNominalKbps(QByteArrayView b) {
     if (!b.startsWith("OggS")) {
         return 0;
@@ -110,6 +112,13 @@ int vorbisNominalKbps(QByteArrayView b) {
 int sniffBitrateKbps(QByteArrayView audio) {
     if (const int vorbis = vorbisNominalKbps(audio)) {
         return vorbis;
+    }
+    if (audio.startsWith("OggS") && audio.indexOf(QByteArrayView("OpusHead", 8)) >= 0) {
+        // Opus states no rate anywhere in its headers. Stations send 48 to
+        // 160 kbit/s; sizing for the middle keeps the pre-buffer to a second
+        // or two either way, where the byte-sized buffer would keep an Opus
+        // station silent for a quarter of a minute.
+        return kOpusAssumedKbps;
     }
     if (const int mpeg = chainedRate(audio, mpegFrame)) {
         return mpeg;

@@ -6,6 +6,7 @@
 // Knows MPEG audio (MP1/MP2/MP3; three frames must chain, so random bytes and
 // ID3 tags do not fool it), AAC in ADTS frames (three chained frames,
 // averaged) and Ogg Vorbis (the nominal rate of its identification header).
+// Ogg Opus states no rate: a typical station's is assumed.
 
 #include <QByteArrayView>
 

@@ -4,7 +4,8 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QImageReader>
+
+#include <cstdlib>
 
 #include <taglib/asffile.h>
 #include <taglib/asfpicture.h>
@@ -28,6 +29,69 @@ namespace {
 // A FLAC metadata block holds at most 2^24 - 1 bytes; the picture block adds
 // its MIME type, description and 32 bytes of fixed fields to the image.
 constexpr qint64 kFlacBlockLimit = (1 << 24) - 1;
+
+// Width and height from an image's header (PNG, JPEG, GIF, BMP), for the
+// FLAC picture block; reading the header alone keeps Qt's image readers
+// (and Qt Gui) out of programs that only write tags. False when unknown.
+bool imageHeaderSize(const QByteArray& bytes, int* width, int* height) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    auto be16 = [b](qsizetype at) { return (b[at] << 8) | b[at + 1]; };
+    auto be32 = [b](qsizetype at) {
+        return static_cast<qint64>((quint32(b[at]) << 24) | (quint32(b[at + 1]) << 16) |
+                                   (quint32(b[at + 2]) << 8) | quint32(b[at + 3]));
+    };
+    auto le32 = [b](qsizetype at) {
+        return static_cast<qint32>(quint32(b[at]) | (quint32(b[at + 1]) << 8) | (quint32(b[at + 2]) << 16) |
+                                   (quint32(b[at + 3]) << 24));
+    };
+    qint64 w = 0;
+    qint64 h = 0;
+    if (n >= 24 && bytes.startsWith("\x89PNG\r\n\x1A\n") && bytes.mid(12, 4) == "IHDR") {
+        w = be32(16);
+        h = be32(20);
+    } else if (n >= 10 && (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))) {
+        w = b[6] | (b[7] << 8);
+        h = b[8] | (b[9] << 8);
+    } else if (n >= 26 && bytes.startsWith("BM")) {
+        w = le32(18);
+        h = std::abs(static_cast<qint64>(le32(22)));
+    } else if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+        // Walk the markers to the first start-of-frame.
+        qsizetype at = 2;
+        while (at + 9 < n) {
+            if (b[at] != 0xFF) {
+                return false;
+            }
+            const int marker = b[at + 1];
+            if (marker == 0xFF) {
+                ++at;  // fill byte
+                continue;
+            }
+            if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                at += 2;  // markers without a length
+                continue;
+            }
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                h = be16(at + 5);
+                w = be16(at + 7);
+                break;
+            }
+            const int length = be16(at + 2);
+            if (length < 2) {
+                return false;
+            }
+            at += 2 + length;
+        }
+    }
+    if (w <= 0 || h <= 0 || w > 65535 || h > 65535) {
+        return false;
+    }
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
+    return true;
+}
 // ID3v2 frames and ASF objects allow more, but a cover this big is a mistake.
 constexpr qint64 kPictureLimit = 64LL * 1024 * 1024;
 
@@ -259,13 +323,11 @@ bool TAudioGenie3::savePictures(PictureHome home, const QString& fileName) {
                     block->setDescription(toTagString(picture.description));
                     block->setType(static_cast<TagLib::FLAC::Picture::Type>(picture.type));
                     block->setData(toVector(picture.data));
-                    QBuffer buffer;
-                    buffer.setData(picture.data);
-                    QImageReader reader(&buffer);
-                    const QSize size = reader.size();
-                    if (size.isValid()) {
-                        block->setWidth(size.width());
-                        block->setHeight(size.height());
+                    int width = 0;
+                    int height = 0;
+                    if (imageHeaderSize(picture.data, &width, &height)) {
+                        block->setWidth(width);
+                        block->setHeight(height);
                         block->setColorDepth(24);
                     }
                     if (block->render().size() > kFlacBlockLimit) {

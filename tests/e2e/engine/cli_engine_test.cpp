@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "core/engine/bass_deck_fx.h"
@@ -116,6 +117,39 @@ TEST_F(CliEngine, InfoPrintsOneLinePerKey) {
                                                        "channels: 1\nkbps: 706\ntitle: tone.wav\n"));
     const auto missing = test::runProcess(cli(), {QStringLiteral("info"), m_dir.filePath(QStringLiteral("no.ogg"))});
     EXPECT_EQ(missing.exitCode, 1);
+}
+
+}  // namespace
+}  // namespace quira
+
+namespace quira {
+namespace {
+
+// libcurl is loaded only when an internet stream opens: with a broken copy
+// first on the library path, local files still render, and a URL fails with
+// a message that names the library instead of the program failing to start.
+TEST(CliEngineLibraries, LocalPlayNeedsNoLibcurlAndAMissingOneIsNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString libs = dir.filePath(QStringLiteral("libs"));
+    ASSERT_TRUE(QDir().mkpath(libs));
+    for (const char* name : {"libcurl.so.4", "libcurl.so"}) {
+        ASSERT_TRUE(test::writeFileBytes(libs + QLatin1Char('/') + QLatin1String(name), QByteArray("not a library")));
+    }
+    const QString cli = test::binFolder() + QStringLiteral("/quira-cli");
+    const QString env = QStringLiteral("LD_LIBRARY_PATH=") + libs;
+    const QString input = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(test::writeFileBytes(input, test::toneWav(1000, 0.2, 0.3)));
+
+    const auto local = test::runProcess(QStringLiteral("env"),
+                                        {env, cli, QStringLiteral("render"), input, dir.filePath(QStringLiteral("a.wav"))});
+    EXPECT_EQ(local.exitCode, 0) << local.err.toStdString();
+
+    const auto remote =
+        test::runProcess(QStringLiteral("env"), {env, cli, QStringLiteral("render"), QStringLiteral("http://127.0.0.1:9/live.mp3"),
+                                                 dir.filePath(QStringLiteral("b.wav"))});
+    EXPECT_NE(remote.exitCode, 0);
+    EXPECT_TRUE(remote.err.contains("Internet streams need libcurl")) << remote.err.toStdString();
 }
 
 }  // namespace

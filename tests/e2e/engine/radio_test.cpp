@@ -7,11 +7,15 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 
 #include "core/common/message_sink.h"
 #include "core/engine/audio_layer.h"
 #include "core/engine/bass_deck_fx.h"
+#include "core/engine/channel.h"
+#include "core/engine/dsp.h"
 #include "support/audio_fixtures.h"
 #include "support/icecast_source.h"
 #include "support/scripted_http_server.h"
@@ -100,6 +104,96 @@ TEST_F(Radio, IcecastTitleChangesReachOnTitleChange) {
     EXPECT_EQ(m_deck->Status(), -1);
 }
 
+// Stations serve Ogg Vorbis and Ogg Opus alike as audio/ogg: the codec is
+// told by the first page, and either plays the station's tone.
+TEST_F(Radio, OggVorbisAndOggOpusStationsPlayTheirTone) {
+    const auto server = test::IcecastServer::fromEnvironment();
+    if (!server) {
+        GTEST_SKIP() << "no local icecast2 (QUIRA_TEST_ICECAST_PORT unset)";
+    }
+    const struct {
+        test::IcecastCodec codec;
+        const char* name;
+        int rate;
+    } cases[] = {{test::IcecastCodec::Vorbis, "vorbis", 44100}, {test::IcecastCodec::Opus, "opus", 48000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mount =
+            QStringLiteral("/engine-%1-%2.ogg").arg(QLatin1String(c.name)).arg(QCoreApplication::applicationPid());
+        test::IcecastSource source(*server, mount, c.codec);
+        QString error;
+        ASSERT_TRUE(source.start(&error)) << error.toStdString();
+
+        // The layer decodes what the station sends: a 440 Hz tone at ffmpeg's
+        // sine level (1/8, spread over two channels: 1/8 / sqrt 2), nothing at 1 kHz.
+        auto channel = engine::createUrlStream(server->url(mount), engine::kStreamDecode | engine::kSampleFloat);
+        ASSERT_TRUE(channel) << engine::lastErrorDetail().toStdString();
+        EXPECT_EQ(channel->rate(), c.rate);
+        ASSERT_EQ(channel->channels(), 2);
+        std::vector<float> audio(static_cast<std::size_t>(c.rate) * 2);
+        std::int64_t frames = 0;
+        while (frames < c.rate) {
+            const std::int64_t got = channel->render(audio.data() + 2 * frames, c.rate - frames);
+            ASSERT_GT(got, 0) << "the stream ended after " << frames << " frames";
+            frames += got;
+        }
+        std::vector<float> left;
+        for (std::int64_t i = c.rate / 5; i < frames; ++i) {
+            left.push_back(audio[static_cast<std::size_t>(2 * i)]);
+        }
+        const auto count = static_cast<std::int64_t>(left.size());
+        EXPECT_NEAR(engine::goertzelAmplitude(left.data(), count, c.rate, 440), 0.125 / std::sqrt(2.0), 0.015);
+        EXPECT_LT(engine::goertzelAmplitude(left.data(), count, c.rate, 1000), 0.01);
+        channel.reset();
+
+        // And the engine plays it as a radio stream.
+        m_deck->Play(server->url(mount));
+        EXPECT_EQ(m_deck->Status(), 1) << (m_sink.messages().empty() ? std::string()
+                                                                      : m_sink.messages()[0].text.toStdString());
+        EXPECT_TRUE(m_deck->Radio());
+        m_deck->Stop();
+    }
+    EXPECT_TRUE(m_sink.messages().empty());
+}
+
+// The connection is made on the layer's thread: a server that accepts and
+// never answers does not hold up the caller (the window's thread), and
+// stopping gives it up at once.
+TEST_F(Radio, AServerThatNeverAnswersDoesNotHoldUpTheCaller) {
+    std::atomic<bool> connectionOver{false};
+    std::atomic<int> connections{0};
+    test::ScriptedHttpServer silent([&](test::ScriptedConnection& c) {
+        ++connections;
+        c.idle(60'000);  // returns early when the client hangs up
+        connectionOver = true;
+    });
+    ASSERT_TRUE(silent.listening());
+    const QString url = silent.url(QStringLiteral("/live.mp3"));
+    m_deck->Play(url);
+    // Back while the server still holds the request unanswered (a caller that
+    // waited would have given up on it by now, closing the connection).
+    EXPECT_FALSE(connectionOver.load());
+    EXPECT_EQ(m_deck->Status(), 1);
+    EXPECT_TRUE(m_deck->Radio());
+    EXPECT_EQ(m_deck->title, QStringLiteral("Loading ..."));
+    EXPECT_TRUE(pump([&] { return connections.load() > 0; }));
+
+    m_deck->Stop();
+    EXPECT_EQ(m_deck->Status(), -1);
+    EXPECT_TRUE(pump([&] { return connectionOver.load(); }));  // the client hung up
+    m_dispatcher.drain();
+    EXPECT_TRUE(m_sink.messages().empty());
+    expectUsable();
+
+    // Pausing while it connects is remembered; the engine going away while
+    // it connects cancels it (TearDown).
+    m_deck->Play(url);
+    m_deck->Pause();
+    EXPECT_EQ(m_deck->Status(), 2);
+    m_deck->Pause();
+    EXPECT_EQ(m_deck->Status(), 1);
+}
+
 TEST_F(Radio, DeadServersFailWithTheStreamMessageAndLeaveTheEngineUsable) {
     const int closedPort = test::unusedLocalPort();
     test::ScriptedHttpServer notFound([](test::ScriptedConnection& c) {
@@ -118,7 +212,9 @@ TEST_F(Radio, DeadServersFailWithTheStreamMessageAndLeaveTheEngineUsable) {
     for (const QString& url : urls) {
         m_sink.clear();
         m_deck->Play(url);
-        EXPECT_EQ(m_deck->Status(), -1) << url.toStdString();
+        // The connection is made in the background; the failure comes as
+        // the message, and the engine has nothing loaded then.
+        EXPECT_TRUE(pump([&] { return m_deck->Status() == -1; })) << url.toStdString();
         ASSERT_EQ(m_sink.messages().size(), 1u) << url.toStdString();
         EXPECT_TRUE(m_sink.messages()[0].text.startsWith(QStringLiteral("Не удалось создать поток\r\n")))
             << m_sink.messages()[0].text.toStdString();
@@ -165,10 +261,11 @@ TEST_F(Radio, GarbageAndOversizedMetadataRaiseNothingAndPlayGoesOn) {
     ASSERT_EQ(m_deck->Status(), 1);
     EXPECT_TRUE(pump([&] { return m_ends > 0; }));
     const QString url = server.url(QStringLiteral("/radio.mp3"));
-    // Only real titles come through; junk changes nothing.
+    // Only real titles come through (after "Loading ..." while it
+    // connects); junk changes nothing.
     EXPECT_TRUE(m_titles.contains(QStringLiteral("Good - Title"))) << m_titles.join(u'|').toStdString();
     for (const QString& title : m_titles) {
-        EXPECT_TRUE(title == u"Good - Title" || title == url) << title.toStdString();
+        EXPECT_TRUE(title == u"Good - Title" || title == url || title == u"Loading ...") << title.toStdString();
     }
     EXPECT_TRUE(m_sink.messages().empty());
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -173,6 +176,11 @@ TEST_F(DeckTest, OpenFailuresShowTheirMessageAndLeaveNoStream) {
     for (const auto& c : cases) {
         m_sink.clear();
         m_deck->Play(c.item);
+        // An internet stream opens in the background and fails there.
+        for (int i = 0; i < 400 && m_deck->Status() != -1; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_dispatcher.drain();
+        }
         m_dispatcher.drain();
         EXPECT_EQ(m_deck->Status(), -1) << c.item.toStdString();
         ASSERT_EQ(m_sink.messages().size(), 1u) << c.item.toStdString();

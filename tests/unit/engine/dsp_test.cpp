@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/engine/dsp.h"
@@ -126,42 +127,60 @@ namespace quira::engine {
 namespace {
 
 TEST(PeakEq, StereoBlocksMatchTheOneChannelPath) {
-    // Three bands (one pair, one alone), different signals per side, and the
-    // stereo buffer cut into uneven blocks: the fast stereo path must give
-    // what the plain path gives for each side alone.
-    auto configure = [](PeakEq& eq) {
-        eq.setBand(0, 125, 6, 0.7f);
-        eq.setBand(1, 1000, -9, 0.7f);
-        eq.setBand(2, 4000, 12, 1.0f);
-    };
+    // Different signals per side, the stereo buffer cut into uneven blocks
+    // (shorter and longer than the cascade), and band counts that fill the
+    // fast stereo path's vectors fully, partly and over more than one pass:
+    // it must give what the plain path gives for each side alone.
     const std::vector<float> left = sineFrames(300, 0.3, 0.2, 44100, 1);
     const std::vector<float> right = sineFrames(3000, 0.2, 0.2, 44100, 1);
-    std::vector<float> stereo(left.size() * 2);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        stereo[2 * i] = left[i] + right[i] * 0.5f;
-        stereo[2 * i + 1] = right[i];
-    }
-    std::vector<float> monoL(left.size()), monoR(left.size());
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        monoL[i] = stereo[2 * i];
-        monoR[i] = stereo[2 * i + 1];
-    }
-    PeakEq eqStereo, eqL, eqR;
-    configure(eqStereo);
-    configure(eqL);
-    configure(eqR);
-    std::int64_t done = 0;
     const auto total = static_cast<std::int64_t>(left.size());
-    for (const std::int64_t block : {1, 2, 1000, 4097, 1 << 20}) {
-        const std::int64_t n = std::min(block, total - done);
-        eqStereo.process(stereo.data() + 2 * done, n, 2, 44100);
-        done += n;
-    }
-    eqL.process(monoL.data(), total, 1, 44100);
-    eqR.process(monoR.data(), total, 1, 44100);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        ASSERT_NEAR(stereo[2 * i], monoL[i], 1e-5f) << i;
-        ASSERT_NEAR(stereo[2 * i + 1], monoR[i], 1e-5f) << i;
+    const float hz[] = {32, 64, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+    for (const int bands : {1, 2, 3, 10, 17, 33}) {
+        SCOPED_TRACE(bands);
+        auto configure = [&](PeakEq& eq) {
+            for (int k = 0; k < bands; ++k) {
+                const float gain = (k % 2 == 0 ? 1.0f : -1.0f) * static_cast<float>(12 - k % 10);
+                eq.setBand(k, hz[(k + 5) % 10] * (1.0f + 0.03f * static_cast<float>(k / 10)), gain,
+                           0.7f + 0.1f * static_cast<float>(k % 4));
+            }
+        };
+        std::vector<float> stereo(left.size() * 2);
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            stereo[2 * i] = left[i] + right[i] * 0.5f;
+            stereo[2 * i + 1] = right[i];
+        }
+        std::vector<float> monoL(left.size()), monoR(left.size());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            monoL[i] = stereo[2 * i];
+            monoR[i] = stereo[2 * i + 1];
+        }
+        PeakEq eqStereo, eqL, eqR;
+        configure(eqStereo);
+        configure(eqL);
+        configure(eqR);
+        std::int64_t done = 0;
+        for (const int block : {1, 2, 5, 1000, 4097, 1 << 20}) {
+            const std::int64_t n = std::min<std::int64_t>(block, total - done);
+            eqStereo.process(stereo.data() + 2 * done, n, 2, 44100);
+            done += n;
+        }
+        eqL.process(monoL.data(), total, 1, 44100);
+        eqR.process(monoR.data(), total, 1, 44100);
+        double energy = 0;
+        double difference = 0;
+        float worst = 0;
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            worst = std::max({worst, std::fabs(stereo[2 * i] - monoL[i]), std::fabs(stereo[2 * i + 1] - monoR[i])});
+            energy += static_cast<double>(monoL[i]) * monoL[i];
+            const double shaped = monoL[i] - (left[i] + right[i] * 0.5f);
+            difference += shaped * shaped;
+        }
+        // The bands did shape the sound (a cascade that passed it through
+        // unchanged would match trivially).
+        EXPECT_GT(difference, energy * 1e-3);
+        // Float rounding differs with the order of the sums; a frame out of
+        // place or a lost state would differ by far more.
+        EXPECT_LT(worst, 1e-3f);
     }
 }
 

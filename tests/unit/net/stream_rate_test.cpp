@@ -61,6 +61,8 @@ TEST(StreamRate, ReadsTheRateOfKnownFormats) {
         {"pattern bytes", quira::test::patternBytes(0, 20000), 0},
         {"nothing", QByteArray(), 0},
         {"Ogg without Vorbis", QByteArray("OggS") + QByteArray(100, '\0'), 0},
+        // Opus states no rate: a typical station's, so the buffer is sized in time.
+        {"Ogg Opus", QByteArray("OggS") + QByteArray(24, '\0') + "OpusHead" + QByteArray(11, '\1'), 96},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(sniffBitrateKbps(c.bytes), c.kbps) << c.what;
