@@ -477,11 +477,11 @@ void MainWindowMedia::FromDropFiles(const QStringList& files) {
 }
 
 void MainWindowMedia::openDropped(const QString& name) {
+    // The additions started before this drop are complete by now (jobs run in
+    // order), and those started after it go to whatever list it leaves, so a
+    // playlist loaded here cancels nothing.
     const OpenFileResult result =
         OpenFile(m_m3u, name, [](const QString& file) { return IsSupportedFile(file); });
-    if (result.loaded || !result.error.isEmpty()) {
-        m_adder->cancelAll();
-    }
     if (!result.error.isEmpty()) {
         ShowEngineMessage(&m_form, result.error, QApplication::applicationDisplayName(),
                           kMessageStyleWarning);

@@ -74,8 +74,8 @@ public:
     // Scans the folder (ScanFolder), then adds what it found.
     int addFolder(const QString& folder);
     // Expands dropped folders (ExpandFolders), keeps the names `isSupported`
-    // accepts, then adds them. For drops of more than one item.
-    // A single name left after the expansion goes to OnSingleDrop instead.
+    // accepts, then adds them; a single name left after the expansion goes to
+    // OnSingleDrop instead. `isSupported` runs on the worker thread.
     int addDropped(const QStringList& names, std::function<bool(const QString&)> isSupported);
     // Reads the tags of `paths` (the list's Files now) again; see above.
     int rescan(const QStringList& paths);

@@ -79,8 +79,9 @@ DropPlan PlanDrop(QStringList files, const SupportedFileTest& isSupported,
 
 // `FromDropFiles`, done at once on the UI thread: a single name through
 // OpenFile (the result says what to play; after a load that is the first
-// entry), several through AddFiles. The main window hands long lists to the
-// MediaAdder instead; see add_media.h.
+// entry), several through AddFiles. The main window hands drops to
+// MediaAdder::addDropped instead, which follows the same steps off the window;
+// see add_media.h.
 OpenFileResult FromDropFiles(TM3UList& list, const QStringList& files,
                              const SupportedFileTest& isSupported);
 
