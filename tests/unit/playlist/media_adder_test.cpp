@@ -286,12 +286,12 @@ TEST(MediaAdderTest, DropsExpandOnTheWorkerOneAfterAnotherAndOneNameIsOpened) {
     EXPECT_EQ(list.Files, plan.toAdd + again.toAdd);
     EXPECT_EQ(singles, QStringList{root + QStringLiteral("/single/t0.mp3")});
     // The single name raises no list event of its own; the jobs never mix.
-    EXPECT_EQ(rec.log, (QStringList{QStringLiteral("update@0"), QStringLiteral("complete@9 last=8"),
-                                    QStringLiteral("finished %1 +9").arg(a),
-                                    QStringLiteral("single %1").arg(b),
-                                    QStringLiteral("finished %1 +0").arg(b),
-                                    QStringLiteral("update@9"), QStringLiteral("complete@13 last=12"),
-                                    QStringLiteral("finished %1 +4").arg(c)}));
+    EXPECT_EQ(rec.log,
+              (QStringList{
+                  QStringLiteral("update@0"), QStringLiteral("complete@9 last=8"),
+                  QStringLiteral("finished %1 +9").arg(a), QStringLiteral("single %1").arg(b),
+                  QStringLiteral("finished %1 +0").arg(b), QStringLiteral("update@9"),
+                  QStringLiteral("complete@13 last=12"), QStringLiteral("finished %1 +4").arg(c)}));
 }
 
 }  // namespace

@@ -303,9 +303,9 @@ TEST(MainWindowMediaTest, RescanReadsOffTheWindowAndEndsAsTheBlockingOne) {
     const QString wav = writeTone(dir.filePath(QStringLiteral("plain.wav")));
     const QString mp3 = dir.filePath(QStringLiteral("tagged.mp3"));
     const test::ProcessResult lame = test::runProcess(
-        QStringLiteral("lame"), {QStringLiteral("--silent"), QStringLiteral("--tt"),
-                                 QStringLiteral("Song"), QStringLiteral("--ta"),
-                                 QStringLiteral("Band"), wav, mp3});
+        QStringLiteral("lame"),
+        {QStringLiteral("--silent"), QStringLiteral("--tt"), QStringLiteral("Song"),
+         QStringLiteral("--ta"), QStringLiteral("Band"), wav, mp3});
     ASSERT_EQ(lame.exitCode, 0);
     // Titles and lengths as a playlist's "#EXTINF:" lines left them.
     const auto fill = [&](TM3UList& list) {
@@ -331,9 +331,8 @@ TEST(MainWindowMediaTest, RescanReadsOffTheWindowAndEndsAsTheBlockingOne) {
     // run while the reads are still to be handed over.
     EXPECT_FALSE(w.media.adder().idle());
     bool ranMeanwhile = false;
-    QTimer::singleShot(0, [&] {
-        ranMeanwhile = !w.media.adder().idle() && w.m3u.Titles[0] == u"Old";
-    });
+    QTimer::singleShot(
+        0, [&] { ranMeanwhile = !w.media.adder().idle() && w.m3u.Titles[0] == u"Old"; });
     QApplication::processEvents();
     EXPECT_TRUE(ranMeanwhile);
     ASSERT_TRUE(w.settle());
@@ -398,7 +397,8 @@ TEST(MainWindowMediaTest, CopySubmenuPutsAddressFileAndTitleOnTheClipboard) {
     EXPECT_EQ(clipboard->text(), QStringLiteral("Песня 1"));
     w.trigger("ctrlC1");
     EXPECT_EQ(urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
-    EXPECT_TRUE(clipboard->mimeData()->data(QStringLiteral("x-special/gnome-copied-files"))
+    EXPECT_TRUE(clipboard->mimeData()
+                    ->data(QStringLiteral("x-special/gnome-copied-files"))
                     .startsWith("copy\n"));
 
     // Ctrl+C in the view reaches the same item.
