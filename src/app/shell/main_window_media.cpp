@@ -269,6 +269,11 @@ void MainWindowMedia::buildContextMenu() {
     };
     viewKey(item(m_contextMenu, "CtrlV1", 1, [this] { pasteFiles(); }),
             QKeySequence(Qt::CTRL | Qt::Key_V));
+    QMenu* copy = submenu(m_contextMenu, "N115", 2);
+    item(copy, "N4", 10, [this] { copySelectedPath(); });
+    viewKey(item(copy, "ctrlC1", 11, [this] { copySelectedFile(); }),
+            QKeySequence(Qt::CTRL | Qt::Key_C));
+    item(copy, "N116", 12, [this] { copySelectedTitle(); });
     m_contextMenu->addSeparator();
     viewKey(item(m_contextMenu, "DEL1", 3, [this] { deleteKey(); }), QKeySequence(Qt::Key_Delete));
     item(m_contextMenu, "N5", 4, [this] { deleteFromDisk(); });
@@ -307,15 +312,11 @@ void MainWindowMedia::buildContextMenu() {
     connect(m_playOnlyMenu, &QMenu::aboutToShow, this, &MainWindowMedia::refreshPlayOnly);
     refreshPlayOnly();
 
-    // Shift+Delete and Ctrl+C have no item of this menu; they are keys of the view.
+    // Shift+Delete has no item of this menu; it is a key of the view.
     auto* shiftDelete = new QAction(view);
     shiftDelete->setObjectName(QStringLiteral("ShiftDel"));
     connect(shiftDelete, &QAction::triggered, this, [this] { shiftDeleteKey(); });
     viewKey(shiftDelete, QKeySequence(Qt::SHIFT | Qt::Key_Delete));
-    auto* copy = new QAction(view);
-    copy->setObjectName(QStringLiteral("CtrlC"));
-    connect(copy, &QAction::triggered, this, [this] { copySelectedFile(); });
-    viewKey(copy, QKeySequence(Qt::CTRL | Qt::Key_C));
 
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
@@ -387,6 +388,7 @@ void MainWindowMedia::connectAdder() {
         m_progress->setVisible(!m_adder->idle() && !(p.total > 0 && p.done >= p.total));
         m_progress->raise();
     };
+    m_adder->OnSingleDrop = [this](int, const QString& name) { openDropped(name); };
     m_adder->OnFinished = [this](int job, int) {
         if (m_selectFirstJobs.erase(job) != 0) {
             select(0);
@@ -468,20 +470,18 @@ void MainWindowMedia::openPlaylist() {
 }
 
 void MainWindowMedia::FromDropFiles(const QStringList& files) {
-    // Folders are expanded here (a directory listing, quick even for large
-    // folders); the tags of many names are read by the adder.
-    DropPlan plan = PlanDrop(files, [](const QString& name) { return IsSupportedFile(name); });
-    if (!plan.single) {
-        if (!plan.toAdd.isEmpty()) {
-            m_adder->addFiles(plan.toAdd);
-        }
-        return;
-    }
+    // The folders are expanded on the adder's worker (a big tree or a slow
+    // network folder takes a while) and the drop waits its turn behind the
+    // additions before it, so two drops never mix.
+    m_adder->addDropped(files, [](const QString& name) { return IsSupportedFile(name); });
+}
+
+void MainWindowMedia::openDropped(const QString& name) {
+    // The additions started before this drop are complete by now (jobs run in
+    // order), and those started after it go to whatever list it leaves, so a
+    // playlist loaded here cancels nothing.
     const OpenFileResult result =
-        OpenFile(m_m3u, plan.singleName, [](const QString& name) { return IsSupportedFile(name); });
-    if (result.loaded || !result.error.isEmpty()) {
-        m_adder->cancelAll();
-    }
+        OpenFile(m_m3u, name, [](const QString& file) { return IsSupportedFile(file); });
     if (!result.error.isEmpty()) {
         ShowEngineMessage(&m_form, result.error, QApplication::applicationDisplayName(),
                           kMessageStyleWarning);

@@ -11,11 +11,12 @@
 // setSettings() gives the live settings (genre names, comparison mode,
 // "DeleteOff"), setWindows() the delete-by-pattern window.
 //
-// Long additions go through a MediaAdder: the names are scanned and their
-// tags read on a worker thread and appended in batches, in order, while the
-// window keeps answering and a progress bar over the playlist shows how far
-// it is. Clearing, loading or starting a new playlist drops additions not
-// finished yet.
+// Long work goes through a MediaAdder: the names are scanned (dropped
+// folders expanded) and their tags read on a worker thread and appended in
+// batches, in order, while the window keeps answering and a progress bar over
+// the playlist shows how far it is; "Пересканировать теги" reads there too and
+// puts the fresh titles in place at its end. Jobs run one after another.
+// Clearing, loading or starting a new playlist drops the jobs not finished.
 //
 // Dialogs and questions go through `dialogs`, so tests answer them.
 //
@@ -95,7 +96,9 @@ public:
     void deleteKey();               // Delete, "Удалить"
     void shiftDeleteKey();          // Shift+Delete
     void deleteFromDisk();          // "Удалить с диска"
-    void copySelectedFile();        // Ctrl+C
+    void copySelectedFile();        // Ctrl+C, "Копировать" / "Файл"
+    void copySelectedPath();        // "Копировать" / "Адрес"
+    void copySelectedTitle();       // "Копировать" / "Название"
     void clearPlaylist(bool ask);   // "Очистить плейлист" (delete menu asks)
     void newPlaylist();             // "Новый плейлист"
     void removeMissingFiles();      // "Удалить несуществующие файлы"
@@ -141,6 +144,7 @@ private:
     int selected() const;
     void select(int row);
     void playSelected();
+    void openDropped(const QString& name);
     void refreshPlayOnly();
     void refreshQueueItems();
     bool dragOut(QObject* watched, QEvent* event);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QListView>
 #include <QProgressBar>
@@ -17,6 +18,7 @@
 #include "core/common/message_sink.h"
 #include "core/playlist/add_media.h"
 #include "core/playlist/m3uLite.h"
+#include "core/playlist/playlist_display.h"
 #include "core/shell/transport.h"
 
 namespace quira {
@@ -70,6 +72,21 @@ void MainWindowMedia::copySelectedFile() {
     }
 }
 
+void MainWindowMedia::copySelectedPath() {
+    const int row = selected();
+    if (HasSelectedEntry(m_m3u, row)) {
+        QGuiApplication::clipboard()->setText(m_m3u.Files.at(row));
+    }
+}
+
+void MainWindowMedia::copySelectedTitle() {
+    const int row = selected();
+    if (HasSelectedEntry(m_m3u, row)) {
+        QGuiApplication::clipboard()->setText(
+            DisplayLineTitle(EntryDisplayLine(m_m3u, row, m_m3u.count())));
+    }
+}
+
 void MainWindowMedia::clearPlaylist(bool ask) {
     std::optional<Transport::CommandScope> scope;
     if (m_transport) {
@@ -113,8 +130,9 @@ void MainWindowMedia::savePlaylist() {
 }
 
 void MainWindowMedia::rescanTags() {
-    RescanTags(m_m3u);
-    select(0);
+    // Read on the adder's worker; the first entry is selected once the fresh
+    // titles are in place (a job that is cancelled selects nothing).
+    m_selectFirstJobs.insert(m_adder->rescan(m_m3u.Files));
 }
 
 void MainWindowMedia::showCurrentFile() {

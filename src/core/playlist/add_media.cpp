@@ -1,5 +1,6 @@
 #include "core/playlist/add_media.h"
 
+#include <QSet>
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -56,6 +57,13 @@ int MediaAdder::addDropped(const QStringList& names,
     return enqueue(std::move(job));
 }
 
+int MediaAdder::rescan(const QStringList& paths) {
+    Job job;
+    job.kind = Job::Kind::Rescan;
+    job.names = paths;
+    return enqueue(std::move(job));
+}
+
 int MediaAdder::enqueue(Job job) {
     job.id = m_nextJob++;
     job.batchSize = batchSize;
@@ -85,6 +93,7 @@ void MediaAdder::cancelAll() {
     const bool midJob = m_currentAdded > 0;
     m_unfinished = 0;
     m_currentAdded = 0;
+    m_fresh.clear();
     if (midJob) {
         // Rows were appended without the closing update; bring the views in step.
         m_list.LastInsertIndex = m_list.count() - 1;
@@ -126,33 +135,89 @@ void MediaAdder::push(Result result) {
     m_dispatcher.post(m_subscription.id(), std::move(event));
 }
 
-void MediaAdder::runJob(Job& job, std::uint64_t serial) {
-    Result start;
-    start.job = job.id;
-    start.serial = serial;
-    start.first = true;
-    start.progress = {job.id, job.kind != Job::Kind::Files, 0, 0};
-    push(std::move(start));
-
+QStringList MediaAdder::collectNames(Job& job, std::uint64_t serial, bool* single) {
+    const auto found = [&](int count) {
+        Result scanned;
+        scanned.job = job.id;
+        scanned.serial = serial;
+        scanned.progress = {job.id, true, count, 0};
+        push(std::move(scanned));
+    };
     QStringList names;
-    if (job.kind == Job::Kind::Folder) {
-        ScanFolder(job.names.value(0), names, &m_cancel, [&](int found) {
-            Result scanned;
-            scanned.job = job.id;
-            scanned.serial = serial;
-            scanned.progress = {job.id, true, found, 0};
-            push(std::move(scanned));
-        });
-    } else if (job.kind == Job::Kind::Dropped) {
-        names = std::move(job.names);
-        ExpandFolders(names, kExpandLimit, &m_cancel);
-        for (qsizetype i = names.size() - 1; i >= 0; --i) {
-            if (!job.isSupported || !job.isSupported(names[i])) {
-                names.removeAt(i);
+    switch (job.kind) {
+        case Job::Kind::Folder:
+            ScanFolder(job.names.value(0), names, &m_cancel, found);
+            break;
+        case Job::Kind::Dropped:
+            names = std::move(job.names);
+            ExpandFolders(names, kExpandLimit, &m_cancel, found);
+            if (names.size() == 1) {
+                *single = true;
+                break;
             }
+            for (qsizetype i = names.size() - 1; i >= 0; --i) {
+                if (!job.isSupported || !job.isSupported(names[i])) {
+                    names.removeAt(i);
+                }
+            }
+            break;
+        case Job::Kind::Rescan: {
+            // Each distinct path once: the same file gives the same entry.
+            QSet<QString> seen;
+            for (QString& name : job.names) {
+                if (!seen.contains(name)) {
+                    seen.insert(name);
+                    names.append(std::move(name));
+                }
+            }
+            break;
         }
+        case Job::Kind::Files:
+            names = std::move(job.names);
+            break;
+    }
+    return names;
+}
+
+void MediaAdder::runJob(Job& job, std::uint64_t serial) {
+    const bool rescanning = job.kind == Job::Kind::Rescan;
+    const auto result = [&] {
+        Result r;
+        r.job = job.id;
+        r.serial = serial;
+        r.rescan = rescanning;
+        return r;
+    };
+    Result start = result();
+    start.first = true;
+    start.progress = {job.id, job.kind == Job::Kind::Folder, 0, 0};
+    if (job.kind == Job::Kind::Dropped) {
+        // A drop that ends as one name raises no list event, so the job only
+        // starts once its folders are expanded; the bar counts meanwhile.
+        Result expanding = result();
+        expanding.progress = {job.id, true, 0, 0};
+        push(std::move(expanding));
     } else {
-        names = std::move(job.names);
+        push(std::move(start));
+    }
+
+    bool single = false;
+    QStringList names = collectNames(job, serial, &single);
+    if (m_cancel.load()) {
+        return;
+    }
+    if (single) {
+        Result one = result();
+        one.last = true;
+        one.single = true;
+        one.singleName = names.first();
+        one.progress = {job.id, false, 1, 1};
+        push(std::move(one));
+        return;
+    }
+    if (job.kind == Job::Kind::Dropped) {
+        start.progress = {job.id, false, 0, static_cast<int>(names.size())};
+        push(std::move(start));
     }
 
     // Batch boundaries first, so the readers can take batches in any order.
@@ -185,10 +250,19 @@ void MediaAdder::runJob(Job& job, std::uint64_t serial) {
                 return;
             }
             const auto [begin, end] = ranges[b];
-            scratch.AddFiles(names.mid(begin, end - begin));
-            Result batch;
-            batch.job = job.id;
-            batch.serial = serial;
+            Result batch = result();
+            if (rescanning) {
+                // One name at a time, so a path that makes no entry is known.
+                for (qsizetype k = begin; k < end; ++k) {
+                    const int before = scratch.count();
+                    scratch.AddFiles(QStringList{names[k]});
+                    if (scratch.count() == before) {
+                        batch.gone.append(names[k]);
+                    }
+                }
+            } else {
+                scratch.AddFiles(names.mid(begin, end - begin));
+            }
             batch.progress = {job.id, false, static_cast<int>(end), total};
             batch.files = std::exchange(scratch.Files, {});
             batch.titles = std::exchange(scratch.Titles, {});
@@ -213,9 +287,7 @@ void MediaAdder::runJob(Job& job, std::uint64_t serial) {
     if (m_cancel.load()) {
         return;
     }
-    Result last;
-    last.job = job.id;
-    last.serial = serial;
+    Result last = result();
     last.last = true;
     last.progress = {job.id, false, total, total};
     push(std::move(last));
@@ -236,11 +308,20 @@ void MediaAdder::applyResults(std::uint64_t serial) {
         }
         if (result.first) {
             m_currentAdded = 0;
-            if (m_list.OnUpdate) {
+            m_fresh.clear();
+            // A rescan changes the list only at its end.
+            if (!result.rescan && m_list.OnUpdate) {
                 m_list.OnUpdate(m_list);
             }
         }
-        if (!result.files.isEmpty()) {
+        if (result.rescan) {
+            for (qsizetype i = 0; i < result.files.size(); ++i) {
+                m_fresh.insert(result.files[i], Fresh{true, result.titles[i], result.durations[i]});
+            }
+            for (const QString& path : result.gone) {
+                m_fresh.insert(path, Fresh{});
+            }
+        } else if (!result.files.isEmpty()) {
             const int first = m_list.count();
             const int n = static_cast<int>(result.files.size());
             m_list.Files.append(std::move(result.files));
@@ -255,11 +336,21 @@ void MediaAdder::applyResults(std::uint64_t serial) {
             OnProgress(result.progress);
         }
         if (result.last) {
-            const int added = m_currentAdded;
+            int added = m_currentAdded;
             m_currentAdded = 0;
             m_unfinished = std::max(0, m_unfinished - 1);
-            m_list.LastInsertIndex = m_list.count() - 1;
-            m_list.Update();
+            if (result.single) {
+                if (OnSingleDrop) {
+                    OnSingleDrop(result.job, result.singleName);
+                }
+            } else {
+                if (result.rescan) {
+                    finishRescan();
+                    added = m_list.count();
+                }
+                m_list.LastInsertIndex = m_list.count() - 1;
+                m_list.Update();
+            }
             if (OnFinished) {
                 OnFinished(result.job, added);
             }
@@ -270,6 +361,34 @@ void MediaAdder::applyResults(std::uint64_t serial) {
             return;
         }
     }
+}
+
+void MediaAdder::finishRescan() {
+    if (m_list.OnUpdate) {
+        m_list.OnUpdate(m_list);
+    }
+    QStringList files, titles, durations;
+    files.reserve(m_list.Files.size());
+    titles.reserve(m_list.Files.size());
+    durations.reserve(m_list.Files.size());
+    for (qsizetype i = 0; i < m_list.Files.size(); ++i) {
+        const QString& path = m_list.Files[i];
+        const auto fresh = m_fresh.constFind(path);
+        if (fresh == m_fresh.constEnd()) {
+            // Added after the rescan started: read just now anyway.
+            files.append(path);
+            titles.append(m_list.Titles.value(i));
+            durations.append(m_list.Durations.value(i));
+        } else if (fresh->kept) {
+            files.append(path);
+            titles.append(fresh->title);
+            durations.append(fresh->duration);
+        }
+    }
+    m_fresh.clear();
+    m_list.Files = std::move(files);
+    m_list.Titles = std::move(titles);
+    m_list.Durations = std::move(durations);
 }
 
 }  // namespace quira

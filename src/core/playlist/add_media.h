@@ -15,6 +15,18 @@
 // added nothing). Between those, `OnBatchAppended` tells views that rows were
 // appended, and `OnProgress` how far the job is.
 //
+// A drop expands its folders on the worker too; when exactly one name is
+// left, the job raises no list event and hands the name to `OnSingleDrop`,
+// which opens it the way the command line opens one item.
+//
+// A rescan reads the tags of the paths the list held when it was started,
+// each distinct path once, while the list stays as it was; once all are read
+// it raises `OnUpdate`, gives every entry with such a path its fresh title
+// and duration (dropping the entries whose path is no longer a stream or an
+// existing file), sets `LastInsertIndex` := count-1 and calls `Update()`,
+// the end result of `TM3UList::ReScan`. Entries removed, added or moved
+// meanwhile stay removed, added or moved.
+//
 // Threads: every public member is for the UI thread; the callbacks run there,
 // from the dispatcher's drain. The worker (with one helper thread for the tag
 // reads of a long job) touches only its own scratch lists and tag readers and
@@ -25,6 +37,7 @@
 // Ownership: the list and the dispatcher must outlive the adder; the
 // destructor stops and joins the worker.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -61,8 +74,11 @@ public:
     // Scans the folder (ScanFolder), then adds what it found.
     int addFolder(const QString& folder);
     // Expands dropped folders (ExpandFolders), keeps the names `isSupported`
-    // accepts, then adds them. For drops of more than one item.
+    // accepts, then adds them; a single name left after the expansion goes to
+    // OnSingleDrop instead. `isSupported` runs on the worker thread.
     int addDropped(const QStringList& names, std::function<bool(const QString&)> isSupported);
+    // Reads the tags of `paths` (the list's Files now) again; see above.
+    int rescan(const QStringList& paths);
 
     // No job queued, running or waiting to be applied.
     bool idle() const;
@@ -76,13 +92,15 @@ public:
     std::function<void(const Progress&)> OnProgress;
     // Rows [first, first + count) were appended to the list.
     std::function<void(int first, int count)> OnBatchAppended;
-    // A job ended; `added` entries came from it.
+    // A job ended; `added` entries came from it (for a rescan: the count).
     std::function<void(int job, int added)> OnFinished;
+    // A drop whose expansion left exactly one name; OnFinished follows.
+    std::function<void(int job, const QString& name)> OnSingleDrop;
 
 private:
     struct Job {
         int id = 0;
-        enum class Kind { Files, Folder, Dropped } kind = Kind::Files;
+        enum class Kind { Files, Folder, Dropped, Rescan } kind = Kind::Files;
         QStringList names;  // or the folder as the only name
         std::function<bool(const QString&)> isSupported;
         int batchSize = 256;
@@ -91,17 +109,27 @@ private:
     struct Result {
         int job = 0;
         std::uint64_t serial = 0;
-        bool first = false;  // the job's first result
-        bool last = false;   // the job's last result
+        bool first = false;   // the job's first result
+        bool last = false;    // the job's last result
+        bool rescan = false;  // entries to put in place, not to append
+        bool single = false;  // a drop that left one name (with `last`)
         Progress progress;
         QStringList files, titles, durations;
+        QStringList gone;    // rescan: paths that no longer make an entry
+        QString singleName;  // with `single`
+    };
+    struct Fresh {
+        bool kept = false;
+        QString title, duration;
     };
 
     int enqueue(Job job);
     void run();
     void runJob(Job& job, std::uint64_t serial);
     void push(Result result);
+    QStringList collectNames(Job& job, std::uint64_t serial, bool* single);
     void applyResults(std::uint64_t serial);
+    void finishRescan();
 
     TM3UList& m_list;
     EventDispatcher& m_dispatcher;
@@ -109,6 +137,7 @@ private:
     int m_nextJob = 1;
     int m_unfinished = 0;    // UI thread: jobs started and not yet applied to the end
     int m_currentAdded = 0;  // UI thread: entries the running job appended
+    QHash<QString, Fresh> m_fresh;  // UI thread: the running rescan's reads so far
 
     // Lock order: m_mutex is a leaf; no callback and no tag read under it.
     mutable std::mutex m_mutex;

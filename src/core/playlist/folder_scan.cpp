@@ -125,7 +125,9 @@ bool ScanFolder(const QString& folder, QStringList& list, const std::atomic<bool
     return !stopped;
 }
 
-bool ExpandFolders(QStringList& files, int limit, const std::atomic<bool>* cancel) {
+bool ExpandFolders(QStringList& files, int limit, const std::atomic<bool>* cancel,
+                   const ScanProgress& progress) {
+    qsizetype reported = files.size();
     for (qsizetype i = 0; i < files.size(); ++i) {
         if (cancelled(cancel)) {
             return false;
@@ -138,6 +140,10 @@ bool ExpandFolders(QStringList& files, int limit, const std::atomic<bool>* cance
             });
             files.removeAt(i);
             --i;
+            if (progress && files.size() - reported >= kScanProgressStep) {
+                reported = files.size();
+                progress(static_cast<int>(reported));
+            }
         }
         if (files.size() > limit) {
             break;

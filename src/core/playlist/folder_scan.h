@@ -48,8 +48,10 @@ inline constexpr int kExpandLimit = 20000;
 // Expansion stops once more than `limit` names are collected; the folders not
 // reached yet stay in the list as they are. A folder that cannot be read, or
 // a symbolic link to a folder, is left as it is. Returns false when cancelled.
+// `progress`, when given, hears the number of names each time it has grown
+// by kScanProgressStep or more.
 bool ExpandFolders(QStringList& files, int limit = kExpandLimit,
-                   const std::atomic<bool>* cancel = nullptr);
+                   const std::atomic<bool>* cancel = nullptr, const ScanProgress& progress = {});
 
 // One item opened the way the command line opens it. A name whose lower-cased
 // extension is ".m3u" replaces the playlist (`loaded`); any other name is
@@ -77,8 +79,9 @@ DropPlan PlanDrop(QStringList files, const SupportedFileTest& isSupported,
 
 // `FromDropFiles`, done at once on the UI thread: a single name through
 // OpenFile (the result says what to play; after a load that is the first
-// entry), several through AddFiles. The main window hands long lists to the
-// MediaAdder instead; see add_media.h.
+// entry), several through AddFiles. The main window hands drops to
+// MediaAdder::addDropped instead, which follows the same steps off the window;
+// see add_media.h.
 OpenFileResult FromDropFiles(TM3UList& list, const QStringList& files,
                              const SupportedFileTest& isSupported);
 

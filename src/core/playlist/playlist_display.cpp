@@ -45,4 +45,12 @@ QString EntryDisplayLine(const TM3UList& list, int index, int viewCount, Display
     return MakeDisplayLine(list.Titles[index], list.Durations[index], kind);
 }
 
+QString DisplayLineTitle(const QString& line) {
+    QString rest = line.mid(line.lastIndexOf(u']') + 1);
+    if (rest.startsWith(u' ')) {
+        rest.remove(0, 1);
+    }
+    return rest;
+}
+
 }  // namespace quira

@@ -26,4 +26,10 @@ QString MakeDisplayLine(const QString& title, const QString& duration,
 QString EntryDisplayLine(const TM3UList& list, int index, int viewCount,
                          DisplayKind kind = DisplayKind::Playlist);
 
+// The title part of a display line, as "Копировать" / "Название" copies it:
+// what follows the line's last "]", without the space after the bracket
+// (the name of a CD track without ".cda"; for a title holding "]" its part
+// after the last one, whose first letter is kept).
+QString DisplayLineTitle(const QString& line);
+
 }  // namespace quira

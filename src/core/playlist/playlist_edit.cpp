@@ -89,11 +89,6 @@ bool SavePlaylistAs(TM3UList& list, const QString& typed, QString* error) {
     return list.SaveToFile(PlaylistSaveName(typed), error);
 }
 
-int RescanTags(TM3UList& list) {
-    list.ReScan();
-    return list.count() > 0 ? 0 : -1;
-}
-
 int NavigateSelection(Navigate where, int selected, int count) {
     int index = -1;
     switch (where) {

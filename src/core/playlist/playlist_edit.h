@@ -47,9 +47,6 @@ int RemoveMissingFiles(TM3UList& list);
 QString PlaylistSaveName(const QString& typed);
 bool SavePlaylistAs(TM3UList& list, const QString& typed, QString* error = nullptr);
 
-// "Пересканировать теги": tags read again; the view then selects the first entry.
-int RescanTags(TM3UList& list);
-
 // Navigation: the new selection, -1 for none (an index outside the list).
 enum class Navigate { First, Last, Forward10, Back10 };
 int NavigateSelection(Navigate where, int selected, int count);

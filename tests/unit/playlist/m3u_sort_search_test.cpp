@@ -1,5 +1,7 @@
 // Sorting, FindNextMatch and the display line of an entry.
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "core/playlist/m3uLite.h"
@@ -162,6 +164,22 @@ TEST(PlaylistDisplayTest, DisplayLines) {
     EXPECT_EQ(EntryDisplayLine(list, 0, 1), QStringLiteral("[00:05] A"));
     EXPECT_EQ(EntryDisplayLine(list, 0, 2), QStringLiteral(" "));  // view not updated yet
     EXPECT_EQ(EntryDisplayLine(list, 1, 1), QStringLiteral(" "));
+}
+
+TEST(PlaylistDisplayTest, CopiedTitleIsThePartAfterTheLastBracket) {
+    // title, duration, what "Название" copies
+    const std::array<std::array<const char*, 3>, 6> cases{{
+        {"Artist - Song", "187", "Artist - Song"},
+        {"http://radio.example/x", "0", "http://radio.example/x"},
+        {"Track01.cda", "200", "Track01"},  // a CD track's name without ".cda"
+        {"[Live] Song", "60", "Song"},      // a bracket in the title: its part after it
+        {"Mix]Side B", "60", "Side B"},     // no space after that bracket: no letter lost
+        {" Spaced", "60", " Spaced"},       // only the line's own space goes
+    }};
+    for (const auto& [title, duration, copied] : cases) {
+        const QString line = MakeDisplayLine(QString::fromUtf8(title), QString::fromUtf8(duration));
+        EXPECT_EQ(DisplayLineTitle(line), QString::fromUtf8(copied)) << line.toStdString();
+    }
 }
 
 }  // namespace

@@ -165,5 +165,134 @@ TEST(MediaAdderTest, ThirtyThousandDroppedFilesAreAllAddedAndCancelStopsTheRest)
     EXPECT_EQ(other.count(), kept);
 }
 
+void addRaw(TM3UList& list, const QString& path, const QString& title, const QString& duration) {
+    list.Files << path;
+    list.Titles << title;
+    list.Durations << duration;
+}
+
+TEST(MediaAdderTest, RescanEndsAsReScanAndKeepsWhatWasEditedMeanwhile) {
+    test::PlaylistFolder folder;
+    ASSERT_TRUE(folder.isValid());
+    // A list as a load leaves it: titles and durations from "#EXTINF:" lines.
+    const auto fill = [&](TM3UList& list) {
+        addRaw(list, folder.path(QStringLiteral("a.mp3")), QStringLiteral("Old A"),
+               QStringLiteral("999"));
+        addRaw(list, folder.path(QStringLiteral("b.mp3")), QStringLiteral("Untagged"),
+               QStringLiteral("5"));
+        addRaw(list, folder.path(QStringLiteral("gone.mp3")), QStringLiteral("Gone"),
+               QStringLiteral("60"));
+        addRaw(list, QStringLiteral("http://radio.example/live"), QStringLiteral("Radio One"),
+               QStringLiteral("-1"));
+        addRaw(list, folder.path(QStringLiteral("a.mp3")), QStringLiteral("Twice"),
+               QStringLiteral("1"));
+        addRaw(list, folder.path(QStringLiteral("notaudio.txt")), QStringLiteral("Words"),
+               QStringLiteral("7"));
+    };
+    TM3UList blocking;
+    fill(blocking);
+    blocking.ReScan();
+    // The fixture is what we think: fresh tags, the stream as its address
+    // with "0", the missing file dropped.
+    ASSERT_EQ(blocking.count(), 5);
+    EXPECT_EQ(blocking.Titles[0], QStringLiteral("Artist - Song A"));
+    EXPECT_EQ(blocking.Titles[1], QStringLiteral("b"));
+    EXPECT_EQ(blocking.Titles[2], QStringLiteral("http://radio.example/live"));
+    EXPECT_EQ(blocking.Durations[2], QStringLiteral("0"));
+
+    ManualDispatcher dispatcher;
+    TM3UList list;
+    fill(list);
+    MediaAdder adder(list, dispatcher);
+    adder.batchSize = 2;
+    Recorder rec(list, adder);
+    std::vector<MediaAdder::Progress> progress;
+    adder.OnProgress = [&progress](const MediaAdder::Progress& p) { progress.push_back(p); };
+    const int job = adder.rescan(list.Files);
+    // Nothing changes until the reads are handed over on this thread.
+    EXPECT_FALSE(adder.idle());
+    EXPECT_EQ(list.Titles[0], QStringLiteral("Old A"));
+    pumpUntilIdle(dispatcher, adder);
+    EXPECT_EQ(test::entriesOf(list), test::entriesOf(blocking));
+    EXPECT_EQ(rec.log, (QStringList{QStringLiteral("update@6"), QStringLiteral("complete@5 last=4"),
+                                    QStringLiteral("finished %1 +5").arg(job)}));
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().total, 5);  // each distinct path read once
+    EXPECT_EQ(progress.back().done, 5);
+
+    // An entry deleted and one added while the tags are read: the deleted
+    // one stays gone, the added one stays, in the edited order.
+    TM3UList edited;
+    fill(edited);
+    MediaAdder second(edited, dispatcher);
+    second.rescan(edited.Files);
+    edited.Delete(0, true);
+    edited.Add(folder.path(QStringLiteral("Rock/c.mp3")), true);
+    TM3UList expected;
+    for (int i = 0; i < edited.count(); ++i) {
+        addRaw(expected, edited.Files[i], edited.Titles[i], edited.Durations[i]);
+    }
+    expected.ReScan();
+    pumpUntilIdle(dispatcher, second);
+    EXPECT_EQ(test::entriesOf(edited), test::entriesOf(expected));
+    EXPECT_EQ(edited.Titles.last(), QStringLiteral("Группа - Песня"));
+
+    // A rescan cancelled (the list cleared or replaced) changes nothing.
+    TM3UList kept;
+    fill(kept);
+    MediaAdder third(kept, dispatcher);
+    int completes = 0;
+    kept.OnUpdateComplete = [&completes](TM3UList&) { ++completes; };
+    third.rescan(kept.Files);
+    third.cancelAll();
+    EXPECT_TRUE(third.idle());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    dispatcher.drain();
+    EXPECT_EQ(kept.Titles[0], QStringLiteral("Old A"));
+    EXPECT_EQ(kept.count(), 6);
+    EXPECT_EQ(completes, 0);
+}
+
+TEST(MediaAdderTest, DropsExpandOnTheWorkerOneAfterAnotherAndOneNameIsOpened) {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    touchMany(root + QStringLiteral("/one/deep"), 3);
+    touchMany(root + QStringLiteral("/one"), 2);
+    touchMany(root + QStringLiteral("/two"), 4);
+    touchMany(root + QStringLiteral("/single"), 1);
+    const auto isMp3 = [](const QString& p) { return p.endsWith(QStringLiteral(".mp3")); };
+    const QStringList firstDrop{root + QStringLiteral("/one"), root + QStringLiteral("/two")};
+
+    ManualDispatcher dispatcher;
+    TM3UList list;
+    MediaAdder adder(list, dispatcher);
+    adder.batchSize = 2;
+    Recorder rec(list, adder);
+    QStringList singles;
+    adder.OnSingleDrop = [&](int job, const QString& name) {
+        singles << name;
+        rec.log << QStringLiteral("single %1").arg(job);
+    };
+    const int a = adder.addDropped(firstDrop, isMp3);
+    const int b = adder.addDropped({root + QStringLiteral("/single")}, isMp3);
+    const int c = adder.addDropped({root + QStringLiteral("/two")}, isMp3);
+    pumpUntilIdle(dispatcher, adder);
+
+    // The same names in the same order as the drop done at once.
+    const DropPlan plan = PlanDrop(firstDrop, isMp3);
+    ASSERT_FALSE(plan.single);
+    ASSERT_EQ(plan.toAdd.size(), 9);
+    const DropPlan again = PlanDrop({root + QStringLiteral("/two")}, isMp3);
+    EXPECT_EQ(list.Files, plan.toAdd + again.toAdd);
+    EXPECT_EQ(singles, QStringList{root + QStringLiteral("/single/t0.mp3")});
+    // The single name raises no list event of its own; the jobs never mix.
+    EXPECT_EQ(rec.log,
+              (QStringList{
+                  QStringLiteral("update@0"), QStringLiteral("complete@9 last=8"),
+                  QStringLiteral("finished %1 +9").arg(a), QStringLiteral("single %1").arg(b),
+                  QStringLiteral("finished %1 +0").arg(b), QStringLiteral("update@9"),
+                  QStringLiteral("complete@13 last=12"), QStringLiteral("finished %1 +4").arg(c)}));
+}
+
 }  // namespace
 }  // namespace quira

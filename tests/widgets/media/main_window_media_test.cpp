@@ -8,19 +8,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 
 #include "app/playlist/delete_by_pattern.h"
@@ -271,11 +275,157 @@ TEST(MainWindowMediaTest, DropsOnTheViewAddInOrderAndASingleFileIsPlayed) {
     QDir(dir.path()).mkdir(QStringLiteral("one"));
     const QString single = writeTone(dir.filePath(QStringLiteral("one/only.wav")));
     drop({dir.filePath(QStringLiteral("one"))});
+    // The folder is expanded off the window: the drop has changed nothing yet.
+    EXPECT_FALSE(w.media.adder().idle());
+    EXPECT_EQ(w.m3u.count(), 3);
     ASSERT_TRUE(w.settle());
     ASSERT_EQ(w.m3u.count(), 4);
     EXPECT_EQ(w.m3u.Files.last(), single);
     EXPECT_EQ(w.selected(), 3);
     EXPECT_EQ(engine.lastPlay(), single);
+
+    // A playlist dropped alone replaces the list and its first entry plays;
+    // files dropped right after it, before either was handled, are added to
+    // the loaded list, in that order.
+    const QString m3u = dir.filePath(QStringLiteral("list.m3u"));
+    ASSERT_TRUE(test::writeFileBytes(m3u, (three[1] + u'\n' + three[2] + u'\n').toUtf8()));
+    drop({m3u});
+    drop({three[0], single});
+    ASSERT_TRUE(w.settle());
+    EXPECT_EQ(w.m3u.Files, (QStringList{three[1], three[2], three[0], single}));
+    EXPECT_EQ(engine.lastPlay(), three[1]);
+    EXPECT_EQ(w.selected(), 3);
+}
+
+TEST(MainWindowMediaTest, RescanReadsOffTheWindowAndEndsAsTheBlockingOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString wav = writeTone(dir.filePath(QStringLiteral("plain.wav")));
+    const QString mp3 = dir.filePath(QStringLiteral("tagged.mp3"));
+    const test::ProcessResult lame = test::runProcess(
+        QStringLiteral("lame"),
+        {QStringLiteral("--silent"), QStringLiteral("--tt"), QStringLiteral("Song"),
+         QStringLiteral("--ta"), QStringLiteral("Band"), wav, mp3});
+    ASSERT_EQ(lame.exitCode, 0);
+    // Titles and lengths as a playlist's "#EXTINF:" lines left them.
+    const auto fill = [&](TM3UList& list) {
+        addEntry(list, mp3, QStringLiteral("Old"), QStringLiteral("999"));
+        addEntry(list, dir.filePath(QStringLiteral("missing.mp3")), QStringLiteral("Gone"),
+                 QStringLiteral("60"));
+        addEntry(list, wav, QStringLiteral("From a list"), QStringLiteral("3"));
+        addEntry(list, QStringLiteral("http://radio.example/live"), QStringLiteral("Radio One"),
+                 QStringLiteral("-1"));
+    };
+    TM3UList blocking;
+    fill(blocking);
+    blocking.ReScan();
+    ASSERT_EQ(blocking.count(), 3);
+    EXPECT_EQ(blocking.Titles[0], QStringLiteral("Band - Song"));
+
+    Window w;
+    fill(w.m3u);
+    w.m3u.Update();
+    SelectRow(w.view(), 2);
+    w.trigger("N75");
+    // The command returns before any tag is read, and the window's events
+    // run while the reads are still to be handed over.
+    EXPECT_FALSE(w.media.adder().idle());
+    bool ranMeanwhile = false;
+    QTimer::singleShot(
+        0, [&] { ranMeanwhile = !w.media.adder().idle() && w.m3u.Titles[0] == u"Old"; });
+    QApplication::processEvents();
+    EXPECT_TRUE(ranMeanwhile);
+    ASSERT_TRUE(w.settle());
+    std::vector<std::array<QString, 3>> got, want;
+    for (int i = 0; i < w.m3u.count(); ++i) {
+        got.push_back({w.m3u.Files[i], w.m3u.Titles[i], w.m3u.Durations[i]});
+    }
+    for (int i = 0; i < blocking.count(); ++i) {
+        want.push_back({blocking.Files[i], blocking.Titles[i], blocking.Durations[i]});
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(w.view()->model()->rowCount(), 3);
+    EXPECT_EQ(w.selected(), 0);
+    EXPECT_FALSE(w.media.progressBar()->isVisible());
+
+    // Clearing the list meanwhile drops the rescan: nothing comes back.
+    fill(w.m3u);
+    w.m3u.Update();
+    w.trigger("N75");
+    w.trigger("N34");
+    ASSERT_TRUE(w.settle());
+    EXPECT_EQ(w.m3u.count(), 0);
+    EXPECT_EQ(w.view()->model()->rowCount(), 0);
+}
+
+TEST(MainWindowMediaTest, CopySubmenuPutsAddressFileAndTitleOnTheClipboard) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Window w;
+    const QString file = writeTone(dir.filePath(QStringLiteral("Песня 1.wav")));
+    w.m3u.Add(file, true);
+    addEntry(w.m3u, QStringLiteral("http://radio.example/live"), QStringLiteral("[Live] Radio"),
+             QStringLiteral("0"));
+    w.m3u.Update();
+    ASSERT_EQ(w.m3u.count(), 2);
+
+    // "Копировать" follows "Вставить" in the view's menu, with its three items.
+    const QList<QAction*> top = w.media.playlistMenu()->actions();
+    ASSERT_GE(top.size(), 2);
+    EXPECT_EQ(top[0]->objectName(), QStringLiteral("CtrlV1"));
+    EXPECT_EQ(top[1]->objectName(), QStringLiteral("N115"));
+    EXPECT_EQ(top[1]->text(), w.form.texts().text(2));
+    ASSERT_NE(top[1]->menu(), nullptr);
+    QStringList items;
+    for (QAction* a : top[1]->menu()->actions()) {
+        items << a->objectName() + u'=' + a->text();
+    }
+    EXPECT_EQ(items, (QStringList{QStringLiteral("N4=") + w.form.texts().text(10),
+                                  QStringLiteral("ctrlC1=") + w.form.texts().text(11),
+                                  QStringLiteral("N116=") + w.form.texts().text(12)}));
+    EXPECT_EQ(w.item("ctrlC1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto urls = [clipboard] {
+        const QMimeData* data = clipboard->mimeData();
+        return data ? data->urls() : QList<QUrl>();
+    };
+    SelectRow(w.view(), 0);
+    w.trigger("N4");
+    EXPECT_EQ(clipboard->text(), file);
+    w.trigger("N116");
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Песня 1"));
+    w.trigger("ctrlC1");
+    EXPECT_EQ(urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+    EXPECT_TRUE(clipboard->mimeData()
+                    ->data(QStringLiteral("x-special/gnome-copied-files"))
+                    .startsWith("copy\n"));
+
+    // Ctrl+C in the view reaches the same item.
+    w.form.show();
+    w.form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.form));
+    w.view()->setFocus();
+    clipboard->setText(QStringLiteral("before"));
+    QTest::keyClick(w.view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(urls(), QList<QUrl>{QUrl::fromLocalFile(file)});
+
+    // A stream: its address and the title after the last bracket; no file.
+    SelectRow(w.view(), 1);
+    w.trigger("N4");
+    EXPECT_EQ(clipboard->text(), QStringLiteral("http://radio.example/live"));
+    w.trigger("N116");
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Radio"));
+    QTest::keyClick(w.view(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("Radio"));
+    EXPECT_TRUE(urls().isEmpty());
+
+    // Without a selected entry nothing is copied.
+    SelectRow(w.view(), -1);
+    for (const char* name : {"N4", "ctrlC1", "N116"}) {
+        w.trigger(name);
+        EXPECT_EQ(clipboard->text(), QStringLiteral("Radio")) << name;
+    }
 }
 
 TEST(MainWindowMediaTest, SearchBoxAndF3WrapRoundOnTheShownTab) {
