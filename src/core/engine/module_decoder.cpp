@@ -1,28 +1,33 @@
 // Tracker music (mo3 xm mod s3m it mtm umx) through libopenmpt, rendered as
 // stereo float. Modules are small, so the whole file is read into memory.
-
-#include <libopenmpt/libopenmpt.hpp>
+// libopenmpt is loaded when the first module opens (decoder_libs.h), through
+// its C interface: the C++ one cannot be looked up by name.
 
 #include <QByteArray>
 
-#include <ostream>
-#include <streambuf>
-
 #include "core/engine/core_decoders.h"
+#include "core/engine/decoder_libs.h"
 
 namespace quira::engine {
 namespace {
 
-// libopenmpt writes its warnings to a log stream; we have no use for them.
-class NullBuffer final : public std::streambuf {
-protected:
-    int overflow(int c) override { return c; }
-};
+// libopenmpt writes its warnings to a log; we have no use for them.
+void silentLog(const char*, void*) {}
+
+// Errors are returned, not logged.
+int storeError(int, void*) { return OPENMPT_ERROR_FUNC_RESULT_STORE; }
 
 class ModuleDecoder final : public Decoder {
 public:
-    ModuleDecoder(std::unique_ptr<ByteSource> source, int rate)
-        : m_source(std::move(source)), m_rate(rate), m_log(&m_nullBuffer) {}
+    ModuleDecoder(const OpenmptApi& mpt, std::unique_ptr<ByteSource> source, int rate)
+        : m_mpt(mpt), m_source(std::move(source)), m_rate(rate) {}
+    ~ModuleDecoder() override {
+        if (m_module != nullptr) {
+            m_mpt.module_destroy(m_module);
+        }
+    }
+    ModuleDecoder(const ModuleDecoder&) = delete;
+    ModuleDecoder& operator=(const ModuleDecoder&) = delete;
 
     bool open(QString* error) {
         constexpr std::int64_t kMaxModuleBytes = 64LL * 1024 * 1024;
@@ -41,42 +46,37 @@ public:
             done += got;
         }
         bytes.truncate(static_cast<qsizetype>(done));
-        try {
-            m_module = std::make_unique<openmpt::module>(bytes.constData(), static_cast<std::size_t>(bytes.size()),
-                                                         m_log);
-            // Play once: the player decides what comes next, not the module.
-            m_module->set_repeat_count(0);
-            m_lengthFrames = static_cast<std::int64_t>(m_module->get_duration_seconds() * m_rate);
-        } catch (const std::exception& e) {
-            *error = QStringLiteral("openmpt: ") + QString::fromUtf8(e.what());
-            m_module.reset();
-            return false;
-        } catch (...) {
-            *error = QStringLiteral("openmpt: not a module");
-            m_module.reset();
+        int code = OPENMPT_ERROR_OK;
+        const char* message = nullptr;
+        m_module = m_mpt.module_create_from_memory2(bytes.constData(), static_cast<std::size_t>(bytes.size()),
+                                                    silentLog, nullptr, storeError, nullptr, &code, &message,
+                                                    nullptr);
+        if (m_module == nullptr) {
+            if (message != nullptr) {
+                *error = QStringLiteral("openmpt: ") + QString::fromUtf8(message);
+            } else {
+                *error = QStringLiteral("openmpt: not a module");
+            }
+            freeMessage(message);
             return false;
         }
+        freeMessage(message);
+        // Play once: the player decides what comes next, not the module.
+        m_mpt.module_set_repeat_count(m_module, 0);
+        m_lengthFrames = static_cast<std::int64_t>(m_mpt.module_get_duration_seconds(m_module) * m_rate);
         return true;
     }
 
     AudioFormat format() const override { return {m_rate, 2}; }
 
     std::int64_t read(float* out, std::int64_t frames) override {
-        try {
-            return static_cast<std::int64_t>(
-                m_module->read_interleaved_stereo(m_rate, static_cast<std::size_t>(frames), out));
-        } catch (...) {
-            return -1;
-        }
+        return static_cast<std::int64_t>(
+            m_mpt.module_read_interleaved_float_stereo(m_module, m_rate, static_cast<std::size_t>(frames), out));
     }
 
     bool seek(std::int64_t frame) override {
-        try {
-            m_module->set_position_seconds(static_cast<double>(frame) / m_rate);
-            return true;
-        } catch (...) {
-            return false;
-        }
+        m_mpt.module_set_position_seconds(m_module, static_cast<double>(frame) / m_rate);
+        return true;
     }
 
     std::int64_t lengthFrames() const override { return m_lengthFrames; }
@@ -84,11 +84,16 @@ public:
     QString formatName() const override { return QStringLiteral("MOD"); }
 
 private:
+    void freeMessage(const char* message) const {
+        if (message != nullptr) {
+            m_mpt.free_string(message);
+        }
+    }
+
+    const OpenmptApi& m_mpt;
     std::unique_ptr<ByteSource> m_source;
     int m_rate;
-    NullBuffer m_nullBuffer;
-    std::ostream m_log;
-    std::unique_ptr<openmpt::module> m_module;
+    openmpt_module* m_module = nullptr;
     std::int64_t m_lengthFrames = 0;
 };
 
@@ -96,7 +101,11 @@ private:
 
 std::unique_ptr<Decoder> openModuleDecoder(std::unique_ptr<ByteSource> source, int moduleRate,
                                            QString* error) {
-    auto decoder = std::make_unique<ModuleDecoder>(std::move(source), moduleRate);
+    const OpenmptApi* mpt = openmptApi(error);
+    if (mpt == nullptr) {
+        return nullptr;
+    }
+    auto decoder = std::make_unique<ModuleDecoder>(*mpt, std::move(source), moduleRate);
     if (!decoder->open(error)) {
         return nullptr;
     }

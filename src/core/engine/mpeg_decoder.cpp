@@ -1,22 +1,14 @@
 // MPEG audio layers 1-3 through libmpg123, reading through our own reader
 // callbacks so that files, memory blocks and network streams all work.
-
-#include <mpg123.h>
+// libmpg123 is loaded when the first such stream opens (decoder_libs.h).
 
 #include <cerrno>
-#include <mutex>
 
 #include "core/engine/core_decoders.h"
+#include "core/engine/decoder_libs.h"
 
 namespace quira::engine {
 namespace {
-
-// mpg123_init() is only needed by old library versions but must run once
-// before any handle is made; harmless to call on newer ones.
-void initMpg123Once() {
-    static std::once_flag once;
-    std::call_once(once, [] { mpg123_init(); });
-}
 
 ssize_t readCallback(void* handle, void* buffer, size_t size) {
     auto* source = static_cast<ByteSource*>(handle);
@@ -49,22 +41,21 @@ off_t seekCallback(void* handle, off_t offset, int whence) {
 
 class MpegDecoder final : public Decoder {
 public:
-    explicit MpegDecoder(std::unique_ptr<ByteSource> source) : m_source(std::move(source)) {}
+    MpegDecoder(const Mpg123Api& mpg, std::unique_ptr<ByteSource> source) : m_mpg(mpg), m_source(std::move(source)) {}
     ~MpegDecoder() override {
         if (m_handle != nullptr) {
-            mpg123_close(m_handle);
-            mpg123_delete(m_handle);
+            m_mpg.close(m_handle);
+            m_mpg.delete_handle(m_handle);
         }
     }
     MpegDecoder(const MpegDecoder&) = delete;
     MpegDecoder& operator=(const MpegDecoder&) = delete;
 
     bool open(QString* error) {
-        initMpg123Once();
         int err = MPG123_OK;
-        m_handle = mpg123_new(nullptr, &err);
+        m_handle = m_mpg.new_handle(nullptr, &err);
         if (m_handle == nullptr) {
-            *error = QStringLiteral("mpg123: ") + QString::fromUtf8(mpg123_plain_strerror(err));
+            *error = QStringLiteral("mpg123: ") + QString::fromUtf8(m_mpg.plain_strerror(err));
             return false;
         }
         long flags = MPG123_QUIET | MPG123_FORCE_FLOAT | MPG123_GAPLESS;
@@ -73,16 +64,16 @@ public:
             // it needs to find the next frame header.
             flags |= MPG123_NO_PEEK_END | MPG123_SEEKBUFFER;
         }
-        mpg123_param(m_handle, MPG123_ADD_FLAGS, flags, 0.0);
-        mpg123_param(m_handle, MPG123_RESYNC_LIMIT, 64 * 1024, 0.0);
-        mpg123_replace_reader_handle(m_handle, readCallback, seekCallback, nullptr);
-        if (mpg123_open_handle(m_handle, m_source.get()) != MPG123_OK) {
+        m_mpg.param(m_handle, MPG123_ADD_FLAGS, flags, 0.0);
+        m_mpg.param(m_handle, MPG123_RESYNC_LIMIT, 64 * 1024, 0.0);
+        m_mpg.replace_reader_handle(m_handle, readCallback, seekCallback, nullptr);
+        if (m_mpg.open_handle(m_handle, m_source.get()) != MPG123_OK) {
             return fail(error);
         }
         long rate = 0;
         int channels = 0;
         int encoding = 0;
-        if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
+        if (m_mpg.getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||
             channels <= 0 || channels > 2) {
             return fail(error);
         }
@@ -91,8 +82,8 @@ public:
             return false;
         }
         // Pin the format: a stream that changes rate mid-way keeps ours.
-        mpg123_format_none(m_handle);
-        mpg123_format(m_handle, rate, channels, MPG123_ENC_FLOAT_32);
+        m_mpg.format_none(m_handle);
+        m_mpg.format(m_handle, rate, channels, MPG123_ENC_FLOAT_32);
         m_format = {static_cast<int>(rate), channels};
         return true;
     }
@@ -107,7 +98,7 @@ public:
         int idle = 0;
         while (total < wanted) {
             std::size_t done = 0;
-            const int rc = mpg123_read(m_handle, bytes + total, wanted - total, &done);
+            const int rc = m_mpg.read(m_handle, bytes + total, wanted - total, &done);
             total += done;
             if (rc == MPG123_DONE) {
                 break;
@@ -137,21 +128,21 @@ public:
         if (!m_source->seekable()) {
             return false;
         }
-        return mpg123_seek(m_handle, static_cast<off_t>(frame), SEEK_SET) >= 0;
+        return m_mpg.seek(m_handle, static_cast<off_t>(frame), SEEK_SET) >= 0;
     }
 
     std::int64_t lengthFrames() const override {
         if (!m_source->seekable()) {
             return -1;
         }
-        const off_t length = mpg123_length(m_handle);
+        const off_t length = m_mpg.length(m_handle);
         return length < 0 ? -1 : static_cast<std::int64_t>(length);
     }
 
     std::int64_t sourceBytes() const override { return m_source->size(); }
     QString formatName() const override {
         mpg123_frameinfo info{};
-        if (mpg123_info(m_handle, &info) == MPG123_OK) {
+        if (m_mpg.info(m_handle, &info) == MPG123_OK) {
             return QStringLiteral("MP%1").arg(info.layer);
         }
         return QStringLiteral("MP3");
@@ -159,10 +150,11 @@ public:
 
 private:
     bool fail(QString* error) {
-        *error = QStringLiteral("mpg123: ") + QString::fromUtf8(mpg123_strerror(m_handle));
+        *error = QStringLiteral("mpg123: ") + QString::fromUtf8(m_mpg.strerror(m_handle));
         return false;
     }
 
+    const Mpg123Api& m_mpg;
     std::unique_ptr<ByteSource> m_source;
     mpg123_handle* m_handle = nullptr;
     AudioFormat m_format;
@@ -172,7 +164,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> openMpegDecoder(std::unique_ptr<ByteSource> source, QString* error) {
-    auto decoder = std::make_unique<MpegDecoder>(std::move(source));
+    const Mpg123Api* mpg = mpg123Api(error);
+    if (mpg == nullptr) {
+        return nullptr;
+    }
+    auto decoder = std::make_unique<MpegDecoder>(*mpg, std::move(source));
     if (!decoder->open(error)) {
         return nullptr;
     }

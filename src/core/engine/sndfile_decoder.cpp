@@ -1,10 +1,10 @@
 // WAV and AIFF (and whatever else libsndfile reads) through its virtual I/O.
-
-#include <sndfile.h>
+// libsndfile is loaded when the first such file opens (decoder_libs.h).
 
 #include <cstdio>
 
 #include "core/engine/core_decoders.h"
+#include "core/engine/decoder_libs.h"
 
 namespace quira::engine {
 namespace {
@@ -36,10 +36,10 @@ sf_count_t tellCallback(void* handle) { return static_cast<ByteSource*>(handle)-
 
 class SndfileDecoder final : public Decoder {
 public:
-    explicit SndfileDecoder(std::unique_ptr<ByteSource> source) : m_source(std::move(source)) {}
+    SndfileDecoder(const SndfileApi& sf, std::unique_ptr<ByteSource> source) : m_sf(sf), m_source(std::move(source)) {}
     ~SndfileDecoder() override {
         if (m_file != nullptr) {
-            sf_close(m_file);
+            m_sf.close(m_file);
         }
     }
     SndfileDecoder(const SndfileDecoder&) = delete;
@@ -55,9 +55,9 @@ public:
         m_io.read = readCallback;
         m_io.write = writeCallback;
         m_io.tell = tellCallback;
-        m_file = sf_open_virtual(&m_io, SFM_READ, &m_info, m_source.get());
+        m_file = m_sf.open_virtual(&m_io, SFM_READ, &m_info, m_source.get());
         if (m_file == nullptr) {
-            *error = QStringLiteral("sndfile: ") + QString::fromUtf8(sf_strerror(nullptr));
+            *error = QStringLiteral("sndfile: ") + QString::fromUtf8(m_sf.strerror(nullptr));
             return false;
         }
         if (m_info.samplerate <= 0 || m_info.channels <= 0 || m_info.channels > 8) {
@@ -65,18 +65,18 @@ public:
             return false;
         }
         // Integer formats are scaled to -1..1; float files pass as they are.
-        sf_command(m_file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
+        m_sf.command(m_file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
         return true;
     }
 
     AudioFormat format() const override { return {m_info.samplerate, m_info.channels}; }
 
     std::int64_t read(float* out, std::int64_t frames) override {
-        const sf_count_t got = sf_readf_float(m_file, out, frames);
+        const sf_count_t got = m_sf.readf_float(m_file, out, frames);
         return got < 0 ? -1 : got;
     }
 
-    bool seek(std::int64_t frame) override { return sf_seek(m_file, frame, SEEK_SET) >= 0; }
+    bool seek(std::int64_t frame) override { return m_sf.seek(m_file, frame, SEEK_SET) >= 0; }
     std::int64_t lengthFrames() const override { return m_info.frames; }
     std::int64_t sourceBytes() const override { return m_source->size(); }
     QString formatName() const override {
@@ -85,6 +85,7 @@ public:
     }
 
 private:
+    const SndfileApi& m_sf;
     std::unique_ptr<ByteSource> m_source;
     SF_VIRTUAL_IO m_io{};
     SF_INFO m_info{};
@@ -94,7 +95,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> openSndfileDecoder(std::unique_ptr<ByteSource> source, QString* error) {
-    auto decoder = std::make_unique<SndfileDecoder>(std::move(source));
+    const SndfileApi* sf = sndfileApi(error);
+    if (sf == nullptr) {
+        return nullptr;
+    }
+    auto decoder = std::make_unique<SndfileDecoder>(*sf, std::move(source));
     if (!decoder->open(error)) {
         return nullptr;
     }

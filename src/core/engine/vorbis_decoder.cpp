@@ -1,13 +1,13 @@
 // Ogg Vorbis through libvorbisfile with ov_callbacks over a ByteSource; a
-// source that cannot seek is opened as a live stream.
-
-#include <vorbis/vorbisfile.h>
+// source that cannot seek is opened as a live stream. libvorbisfile is loaded
+// when the first such stream opens (decoder_libs.h).
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
 #include "core/engine/core_decoders.h"
+#include "core/engine/decoder_libs.h"
 
 namespace quira::engine {
 namespace {
@@ -40,10 +40,10 @@ long tellCallback(void* handle) { return static_cast<long>(static_cast<ByteSourc
 
 class VorbisDecoder final : public Decoder {
 public:
-    explicit VorbisDecoder(std::unique_ptr<ByteSource> source) : m_source(std::move(source)) {}
+    VorbisDecoder(const VorbisfileApi& ov, std::unique_ptr<ByteSource> source) : m_ov(ov), m_source(std::move(source)) {}
     ~VorbisDecoder() override {
         if (m_open) {
-            ov_clear(&m_file);
+            m_ov.clear(&m_file);
         }
     }
     VorbisDecoder(const VorbisDecoder&) = delete;
@@ -57,13 +57,13 @@ public:
             callbacks.seek_func = seekCallback;
             callbacks.tell_func = tellCallback;
         }
-        const int rc = ov_open_callbacks(m_source.get(), &m_file, nullptr, 0, callbacks);
+        const int rc = m_ov.open_callbacks(m_source.get(), &m_file, nullptr, 0, callbacks);
         if (rc != 0) {
             *error = QStringLiteral("vorbisfile: not an Ogg Vorbis stream (%1)").arg(rc);
             return false;
         }
         m_open = true;
-        const vorbis_info* info = ov_info(&m_file, -1);
+        const vorbis_info* info = m_ov.info(&m_file, -1);
         if (info == nullptr || info->rate <= 0 || info->channels <= 0 || info->channels > 8) {
             *error = QStringLiteral("vorbisfile: bad stream header");
             return false;
@@ -80,7 +80,7 @@ public:
         while (done < frames) {
             float** pcm = nullptr;
             int section = 0;
-            const long got = ov_read_float(&m_file, &pcm, static_cast<int>(std::min<std::int64_t>(frames - done, 4096)),
+            const long got = m_ov.read_float(&m_file, &pcm, static_cast<int>(std::min<std::int64_t>(frames - done, 4096)),
                                            &section);
             if (got == 0) {
                 break;
@@ -92,7 +92,7 @@ public:
                 }
                 continue;
             }
-            const vorbis_info* info = ov_info(&m_file, -1);
+            const vorbis_info* info = m_ov.info(&m_file, -1);
             const int inChannels = info != nullptr ? info->channels : m_format.channels;
             for (long i = 0; i < got; ++i) {
                 for (int c = 0; c < m_format.channels; ++c) {
@@ -108,14 +108,14 @@ public:
         if (!m_source->seekable()) {
             return false;
         }
-        return ov_pcm_seek(&m_file, frame) == 0;
+        return m_ov.pcm_seek(&m_file, frame) == 0;
     }
 
     std::int64_t lengthFrames() const override {
         if (!m_source->seekable()) {
             return -1;
         }
-        const ogg_int64_t total = ov_pcm_total(const_cast<OggVorbis_File*>(&m_file), -1);
+        const ogg_int64_t total = m_ov.pcm_total(const_cast<OggVorbis_File*>(&m_file), -1);
         return total < 0 ? -1 : total;
     }
 
@@ -123,6 +123,7 @@ public:
     QString formatName() const override { return QStringLiteral("OGG"); }
 
 private:
+    const VorbisfileApi& m_ov;
     std::unique_ptr<ByteSource> m_source;
     OggVorbis_File m_file{};
     bool m_open = false;
@@ -132,7 +133,11 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> openVorbisDecoder(std::unique_ptr<ByteSource> source, QString* error) {
-    auto decoder = std::make_unique<VorbisDecoder>(std::move(source));
+    const VorbisfileApi* ov = vorbisfileApi(error);
+    if (ov == nullptr) {
+        return nullptr;
+    }
+    auto decoder = std::make_unique<VorbisDecoder>(*ov, std::move(source));
     if (!decoder->open(error)) {
         return nullptr;
     }

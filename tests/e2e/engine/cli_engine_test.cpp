@@ -152,5 +152,53 @@ TEST(CliEngineLibraries, LocalPlayNeedsNoLibcurlAndAMissingOneIsNamed) {
     EXPECT_TRUE(remote.err.contains("Internet streams need libcurl")) << remote.err.toStdString();
 }
 
+// The core decoders' libraries load with the first file of their format: a
+// broken libopenmpt or libvorbisfile first on the library path fails only
+// modules or Ogg files, with a message naming the library, while MP3 and WAV
+// files still render. (libsndfile and libmpg123 cannot be broken this way:
+// libpulse needs them at start.)
+TEST(CliEngineLibraries, ABrokenDecoderLibraryFailsOnlyItsFormatAndIsNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString libs = dir.filePath(QStringLiteral("libs"));
+    ASSERT_TRUE(QDir().mkpath(libs));
+    for (const char* name : {"libopenmpt.so.0", "libvorbisfile.so.3"}) {
+        ASSERT_TRUE(test::writeFileBytes(libs + QLatin1Char('/') + QLatin1String(name), QByteArray("not a library")));
+    }
+    const QString cli = test::binFolder() + QStringLiteral("/quira-cli");
+    const QString env = QStringLiteral("LD_LIBRARY_PATH=") + libs;
+    const QString wav = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(test::writeFileBytes(wav, test::toneWav(1000, 0.5, 0.5)));
+    const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
+    ASSERT_TRUE(test::encodeMp3(wav, mp3));
+    const QString module = dir.filePath(QStringLiteral("tiny.mod"));
+    ASSERT_TRUE(test::writeFileBytes(module, test::tinyProTrackerModule()));
+    // Refused before a byte is parsed, so any content will do.
+    const QString ogg = dir.filePath(QStringLiteral("tone.ogg"));
+    ASSERT_TRUE(test::writeFileBytes(ogg, QByteArray("OggS") + QByteArray(4096, '\0')));
+
+    for (const QString& input : {mp3, wav}) {
+        const QString out = input + QStringLiteral(".out.wav");
+        const auto r = test::runProcess(QStringLiteral("env"), {env, cli, QStringLiteral("render"), input, out});
+        EXPECT_EQ(r.exitCode, 0) << input.toStdString() << ": " << r.err.toStdString();
+        const test::Pcm pcm = test::parseWav(test::readFileBytes(out));
+        ASSERT_FALSE(pcm.samples.empty()) << input.toStdString();
+        EXPECT_GT(test::peak(pcm.channel(0)), 0.3f) << input.toStdString();
+    }
+    const struct {
+        QString input;
+        const char* message;
+    } refused[] = {
+        {module, "Tracker modules need libopenmpt, which could not be loaded"},
+        {ogg, "Ogg Vorbis files need libvorbisfile, which could not be loaded"},
+    };
+    for (const auto& c : refused) {
+        const auto r = test::runProcess(QStringLiteral("env"), {env, cli, QStringLiteral("render"), c.input,
+                                                                dir.filePath(QStringLiteral("refused.wav"))});
+        EXPECT_NE(r.exitCode, 0) << c.input.toStdString();
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace quira
