@@ -1,8 +1,8 @@
 #include "core/engine/decoder_libs.h"
 
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include <dlfcn.h>
 
 namespace quira::engine {
 namespace {
@@ -30,8 +30,9 @@ public:
         m_handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
         if (m_handle == nullptr) {
             const char* why = dlerror();
-            m_error = QStringLiteral("%1 need %2, which could not be loaded: %3")
-                          .arg(m_users, m_library, QString::fromLocal8Bit(why != nullptr ? why : soname));
+            m_error =
+                QStringLiteral("%1 need %2, which could not be loaded: %3")
+                    .arg(m_users, m_library, QString::fromLocal8Bit(why != nullptr ? why : soname));
         }
     }
 
@@ -56,7 +57,8 @@ public:
             return false;
         }
         if (!m_missing.isEmpty()) {
-            *error = QStringLiteral("%1 need %2; the installed one lacks %3").arg(m_users, m_library, m_missing);
+            *error = QStringLiteral("%1 need %2; the installed one lacks %3")
+                         .arg(m_users, m_library, m_missing);
             return false;
         }
         return true;
@@ -92,7 +94,8 @@ Loaded<OpenmptApi> loadOpenmpt() {
     QUIRA_RESOLVE(r, a.module_destroy, openmpt_module_destroy);
     QUIRA_RESOLVE(r, a.module_set_repeat_count, openmpt_module_set_repeat_count);
     QUIRA_RESOLVE(r, a.module_get_duration_seconds, openmpt_module_get_duration_seconds);
-    QUIRA_RESOLVE(r, a.module_read_interleaved_float_stereo, openmpt_module_read_interleaved_float_stereo);
+    QUIRA_RESOLVE(r, a.module_read_interleaved_float_stereo,
+                  openmpt_module_read_interleaved_float_stereo);
     QUIRA_RESOLVE(r, a.module_set_position_seconds, openmpt_module_set_position_seconds);
     QUIRA_RESOLVE(r, a.free_string, openmpt_free_string);
     loaded.ok = r.finish(&loaded.error);

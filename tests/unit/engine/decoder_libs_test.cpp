@@ -2,11 +2,10 @@
 // format opens, not at start and not when another format is detected or
 // played. Each test runs in its own process, so the maps start fresh.
 
-#include <gtest/gtest.h>
-
 #include <QFile>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/engine/byte_source.h"
 #include "core/engine/core_decoders.h"
@@ -53,8 +52,9 @@ TEST(DecoderLibraries, EachIsMappedWhenTheFirstStreamOfItsFormatOpens) {
     EXPECT_FALSE(mapped("libvorbisfile.so"));
 
     QString error;
-    auto wavDecoder = engine::openCoreDecoder(engine::CoreFormat::Sndfile,
-                                              engine::openMemorySource(wav, QStringLiteral("tone.wav")), 44100, &error);
+    auto wavDecoder = engine::openCoreDecoder(
+        engine::CoreFormat::Sndfile, engine::openMemorySource(wav, QStringLiteral("tone.wav")),
+        44100, &error);
     ASSERT_TRUE(wavDecoder) << error.toStdString();
     EXPECT_GT(decodedPeak(*wavDecoder), 0.4f);
     EXPECT_TRUE(mapped("libsndfile.so"));
@@ -62,7 +62,8 @@ TEST(DecoderLibraries, EachIsMappedWhenTheFirstStreamOfItsFormatOpens) {
     EXPECT_FALSE(mapped("libvorbisfile.so"));
 
     auto moduleDecoder = engine::openCoreDecoder(
-        engine::CoreFormat::Module, engine::openMemorySource(module, QStringLiteral("tiny.mod")), 44100, &error);
+        engine::CoreFormat::Module, engine::openMemorySource(module, QStringLiteral("tiny.mod")),
+        44100, &error);
     ASSERT_TRUE(moduleDecoder) << error.toStdString();
     EXPECT_GT(decodedPeak(*moduleDecoder), 0.05f);
     // (libopenmpt itself brings libvorbisfile, for MO3 files.)
@@ -77,8 +78,8 @@ TEST(DecoderLibraries, ABrokenModuleIsRefusedWithTheLibrarysReason) {
     const QByteArray cases[] = {broken, QByteArray(4096, 'x')};
     for (const QByteArray& bytes : cases) {
         QString error;
-        auto decoder =
-            engine::openModuleDecoder(engine::openMemorySource(bytes, QStringLiteral("bad.mod")), 44100, &error);
+        auto decoder = engine::openModuleDecoder(
+            engine::openMemorySource(bytes, QStringLiteral("bad.mod")), 44100, &error);
         EXPECT_FALSE(decoder);
         EXPECT_TRUE(error.startsWith(QStringLiteral("openmpt: "))) << error.toStdString();
         EXPECT_GT(error.size(), 9);
