@@ -4,8 +4,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 
-#include <cmath>
-
 namespace quira {
 
 namespace {
@@ -44,7 +42,8 @@ QImage DefaultCoverPicture(QColor ink) {
     // show the same one: keep one copy they all share.
     static QImage cached;
     static QColor cachedInk;
-    if (cached.isNull() || cachedInk != ink || static_cast<int>(cached.devicePixelRatio()) != ratio) {
+    if (cached.isNull() || cachedInk != ink ||
+        static_cast<int>(cached.devicePixelRatio()) != ratio) {
         cached = drawCover(ink, ratio);
         cachedInk = ink;
     }

@@ -26,6 +26,7 @@
 
 #include "app/playlist/playlist_list_model.h"
 #include "app/shell/default_cover.h"
+#include "app/shell/dialog_theme.h"
 #include "app/shell/secondary_windows.h"
 #include "app/shell/skin_widgets.h"
 #include "app/ui/MediaTrackBar.h"
@@ -115,12 +116,9 @@ TForm1::TForm1(TM3UList& m3u, TM3UList& fav, QString programFolder, QWidget* par
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quira"));
     resize(kDesignWidth, kDesignHeight);
-    // Face widgets show the window's background picture through them,
-    // whatever the dialog theme says about plain widgets.
-    setStyleSheet(QStringLiteral(
-        "QLabel#Label1, QLabel#Label2, QLabel#Label3, QLabel#Label4, QLabel#Label5,"
-        " QLabel#Label6, QLabel#Label7, QLabel#Label8, QLabel#Label9, QLabel#Label11,"
-        " QLabel#Label12 { background: transparent; }"));
+    // The dialog theme reaches the other windows through the router; the
+    // face itself carries no style sheet (see dialog_theme.h).
+    m_themeRouter = new DialogThemeRouter(this);
     buildFace();
     buildButtons();
     buildPanel();
@@ -231,7 +229,7 @@ void TForm1::buildPanel() {
     m_panel->setGeometry(14, 380, kPanelWidth, 178);
     m_panel->setDocumentMode(true);
     // Seven pages share the face's width: compact tabs, no scroll arrows.
-    m_panel->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; min-width: 0; }"));
+    m_panel->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; min-width: 0; }"));
     m_panel->tabBar()->setUsesScrollButtons(false);
     m_panel->tabBar()->setExpanding(false);
     m_panel->tabBar()->setDrawBase(false);
