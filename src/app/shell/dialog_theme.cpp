@@ -80,9 +80,13 @@ bool DialogThemeRouter::eventFilter(QObject* watched, QEvent* event) {
             // Qt polishes every new window soon after it is made. Each window
             // with a sheet of its own keeps its own parse of it, so windows made
             // at start and shown later (if ever) take it when they are shown.
-            ++m_deferring;
-            window->ensurePolished();
-            --m_deferring;
+            // A window that colours itself (a skinned one) takes it now, as
+            // before its own code colours it again, so its colours stay on top.
+            if (!window->testAttribute(Qt::WA_SetPalette)) {
+                ++m_deferring;
+                window->ensurePolished();
+                --m_deferring;
+            }
             break;
         case QEvent::Polish:
             // A window polished on its way to the screen (a dialog, a message
