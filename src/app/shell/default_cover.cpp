@@ -1,13 +1,16 @@
 #include "app/shell/default_cover.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace quira {
 
-QImage DefaultCoverPicture(QColor ink) {
-    QImage image(208, 208, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
+namespace {
+
+QImage drawCover(QColor ink, int ratio) {
+    QImage image(104 * ratio, 104 * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -26,6 +29,25 @@ QImage DefaultCoverPicture(QColor ink) {
     painter.setPen(note);
     painter.drawText(QRectF(0, 0, 104, 104), Qt::AlignCenter, QStringLiteral("\u266B"));
     return image;
+}
+
+}  // namespace
+
+QImage DefaultCoverPicture(QColor ink) {
+    // Drawn at the screens' pixel ratio: a picture twice as large on a
+    // ratio-1 screen only costs memory and is scaled down on every paint.
+    const qreal screens = qGuiApp != nullptr ? qGuiApp->devicePixelRatio() : 1.0;
+    const int ratio = screens > 1.0 ? 2 : 1;
+    // The window, the information panel and every track without a picture
+    // show the same one: keep one copy they all share.
+    static QImage cached;
+    static QColor cachedInk;
+    if (cached.isNull() || cachedInk != ink ||
+        static_cast<int>(cached.devicePixelRatio()) != ratio) {
+        cached = drawCover(ink, ratio);
+        cachedInk = ink;
+    }
+    return cached;
 }
 
 }  // namespace quira

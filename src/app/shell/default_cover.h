@@ -11,7 +11,8 @@
 namespace quira {
 
 // A quiet rounded square with a note, 104 x 104 logical pixels (drawn at
-// twice that for sharp edges), in `ink` so it suits dark and light skins.
+// twice that on screens with a pixel ratio above 1), in `ink` so it suits
+// dark and light skins. Calls with the same ink share one picture.
 QImage DefaultCoverPicture(QColor ink = QColor(0x88, 0x88, 0x88));
 
 }  // namespace quira

@@ -15,12 +15,18 @@
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "app/playlist/playlist_list_model.h"
 #include "app/shell/default_cover.h"
+#include "app/shell/dialog_theme.h"
 #include "app/shell/secondary_windows.h"
 #include "app/shell/skin_widgets.h"
 #include "app/ui/MediaTrackBar.h"
@@ -90,6 +96,12 @@ const LabelEntry kLabels[] = {
     {"Length", "Label12", {340, 254, 48, 16}, "00:00"},
 };
 
+void releaseFreedHeap() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 QString sectionKey(const char* text) {
     return QString::fromLatin1(text).toLower();
 }
@@ -104,12 +116,9 @@ TForm1::TForm1(TM3UList& m3u, TM3UList& fav, QString programFolder, QWidget* par
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quira"));
     resize(kDesignWidth, kDesignHeight);
-    // Face widgets show the window's background picture through them,
-    // whatever the dialog theme says about plain widgets.
-    setStyleSheet(QStringLiteral(
-        "QLabel#Label1, QLabel#Label2, QLabel#Label3, QLabel#Label4, QLabel#Label5,"
-        " QLabel#Label6, QLabel#Label7, QLabel#Label8, QLabel#Label9, QLabel#Label11,"
-        " QLabel#Label12 { background: transparent; }"));
+    // The dialog theme reaches the other windows through the router; the
+    // face itself carries no style sheet (see dialog_theme.h).
+    m_themeRouter = new DialogThemeRouter(this);
     buildFace();
     buildButtons();
     buildPanel();
@@ -220,7 +229,7 @@ void TForm1::buildPanel() {
     m_panel->setGeometry(14, 380, kPanelWidth, 178);
     m_panel->setDocumentMode(true);
     // Seven pages share the face's width: compact tabs, no scroll arrows.
-    m_panel->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; min-width: 0; }"));
+    m_panel->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; min-width: 0; }"));
     m_panel->tabBar()->setUsesScrollButtons(false);
     m_panel->tabBar()->setExpanding(false);
     m_panel->tabBar()->setDrawBase(false);
@@ -436,6 +445,10 @@ void TForm1::paintEvent(QPaintEvent*) {
             fprintf(stderr, "quira: first paint at %lld ms\n",
                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
         }
+        // Loading the playlist and the skin leaves freed blocks in the heap
+        // that the allocator keeps resident; once the window is up, give
+        // them back.
+        QTimer::singleShot(0, this, [] { releaseFreedHeap(); });
     }
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());

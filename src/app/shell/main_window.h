@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/shell/dialog_theme.h"
 #include "app/shell/secondary_windows.h"
 #include "core/shell/lifecycle.h"
 #include "core/ui/skin_apply.h"
@@ -157,6 +158,10 @@ private:
     void showLayout();
     void showPictures();
     void applyDialogTheme();
+    // The theme's colours and font size on the face's own controls, over
+    // what the skin set (as a sheet in force would have done).
+    void applyFaceThemeLook();
+    void updateSearchEditSheet();
     // Engine bindings (main_window_lifecycle.cpp).
     void bandChanged(int band);
     void balanceChanged(TMediaTrackBar* source);
@@ -177,6 +182,9 @@ private:
     QStringList m_skinNames;
     int m_skinIndex = -1;
     QString m_dialogTheme;
+    DialogThemeRouter* m_themeRouter = nullptr;
+    ThemeLook m_themeLook;
+    QString m_searchSheet;  // the skin's colours of the search field
     bool m_peakShow = false;
     int m_status = -1;
 

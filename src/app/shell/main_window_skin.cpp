@@ -138,6 +138,7 @@ bool TForm1::downloadskinClick() {
     const SkinApplyResult result = applySkin(m_programFolder, item, devicePixelRatioF(), m_skin);
     showLayout();
     applyDialogTheme();
+    applyFaceThemeLook();
     showPictures();
     if (result.error) {
         ShowEngineMessage(this, result.error->message(), QStringLiteral("Quira"), kMessageStyleWarning);
@@ -222,11 +223,13 @@ void TForm1::showLayout() {
     showColor(m_searchEdit, QPalette::Text, layout.searchEdit.color);
     showColor(m_searchEdit, QPalette::Base, layout.searchEdit.fon);
     if (layout.searchEdit.fon || layout.searchEdit.color) {
-        // The dialog theme styles line edits; the face's own field follows the skin.
+        // The dialog theme styles line edits; the face's own field follows
+        // the skin (the name outweighs the theme's rules for line edits).
         const QColor base = m_searchEdit->palette().color(QPalette::Base);
         const QColor ink = m_searchEdit->palette().color(QPalette::Text);
-        m_searchEdit->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; padding: 0 4px; }")
-                                        .arg(base.name(), ink.name()));
+        m_searchSheet = QStringLiteral("QLineEdit#sEdit1 { background: %1; color: %2; border: none; padding: 0 4px; }")
+                            .arg(base.name(), ink.name());
+        updateSearchEditSheet();
     }
 
     showBox(m_marque, layout.marque);
@@ -283,10 +286,37 @@ void TForm1::applyDialogTheme() {
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        app->setStyleSheet(QString::fromUtf8(file.readAll()));
-    }
+    const QString sheet = QString::fromUtf8(file.readAll());
+    m_themeRouter->setSheet(sheet);
+    // The tabbed panel and the search field look as the theme says; the
+    // tab bar's own compact tabs outweigh the theme's.
+    m_panel->setStyleSheet(sheet);
+    updateSearchEditSheet();
+    m_themeLook = MeasureThemeLook(sheet);
     m_dialogTheme = *name;
+}
+
+void TForm1::updateSearchEditSheet() {
+    const QString sheet = m_themeRouter->sheet().isEmpty() ? m_searchSheet
+                                                           : m_themeRouter->sheet() + u'\n' + m_searchSheet;
+    if (m_searchEdit->styleSheet() != sheet) {
+        m_searchEdit->setStyleSheet(sheet);
+    }
+}
+
+void TForm1::applyFaceThemeLook() {
+    if (!m_themeLook.valid) {
+        return;
+    }
+    ApplyThemeLook(this, m_themeLook.widget, m_themeLook.font);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->isWindow() || child == m_panel || m_panel->isAncestorOf(child) || child == m_searchEdit ||
+            m_searchEdit->isAncestorOf(child)) {
+            continue;  // windows take the sheet; the panel and the field carry it
+        }
+        ApplyThemeLook(child, qobject_cast<QLabel*>(child) ? m_themeLook.label : m_themeLook.widget,
+                       m_themeLook.font);
+    }
 }
 
 }  // namespace quira

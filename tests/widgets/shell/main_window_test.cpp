@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "app/shell/default_cover.h"
 #include "app/shell/secondary_windows.h"
 #include "app/shell/skin_widgets.h"
 #include "app/ui/MediaTrackBar.h"
@@ -427,6 +428,33 @@ TEST(MainWindowTest, OtherWindowsAreCreatedInOrderAndCanBeReplaced) {
     texts.setText(172, QStringLiteral("Settings"));
     windows.applyTexts(texts);
     EXPECT_EQ(windows.window(WindowId::Form8)->windowTitle(), QStringLiteral("Settings"));
+}
+
+// The default cover is drawn once at the screen's ratio and shared by every
+// place that shows it; a different ink draws a different one.
+TEST(MainWindowTest, DefaultCoverIsOneSharedPictureAtTheScreensRatio) {
+    ASSERT_EQ(qGuiApp->devicePixelRatio(), 1.0);
+    const QImage cover = DefaultCoverPicture();
+    EXPECT_EQ(cover.size(), QSize(104, 104));
+    EXPECT_EQ(cover.deviceIndependentSize().toSize(), QSize(104, 104));
+    EXPECT_EQ(DefaultCoverPicture().cacheKey(), cover.cacheKey());
+    // The frame and the note are drawn: the note stands out of the faint
+    // fill in the middle, the frame's edge is not transparent, the corner
+    // outside the frame is.
+    int noteInk = 0;
+    for (int y = 30; y < 74; ++y) {
+        for (int x = 30; x < 74; ++x) {
+            noteInk += qAlpha(cover.pixel(x, y)) > 80 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(noteInk, 100);
+    EXPECT_GT(qAlpha(cover.pixel(52, 1)), 0);
+    EXPECT_EQ(qAlpha(cover.pixel(0, 0)), 0);
+
+    const QImage white = DefaultCoverPicture(Qt::white);
+    EXPECT_NE(white.cacheKey(), cover.cacheKey());
+    EXPECT_NE(white.pixel(52, 1), cover.pixel(52, 1));
+    EXPECT_EQ(DefaultCoverPicture(), cover);  // the grey one comes back the same
 }
 
 }  // namespace
