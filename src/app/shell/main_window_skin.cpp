@@ -136,9 +136,11 @@ bool TForm1::downloadskinClick() {
         return true;  // nothing selected: nothing happens
     }
     const SkinApplyResult result = applySkin(m_programFolder, item, devicePixelRatioF(), m_skin);
-    showLayout();
+    // The theme's look first, so the colours and fonts the skin states for
+    // its controls win over it; controls the skin leaves alone keep it.
     applyDialogTheme();
     applyFaceThemeLook();
+    showLayout();
     showPictures();
     if (result.error) {
         ShowEngineMessage(this, result.error->message(), QStringLiteral("Quira"), kMessageStyleWarning);

@@ -85,17 +85,17 @@ TEST(DialogThemeRouterTest, DialogsMenusAndWindowsTakeTheThemeAndTheFaceKeepsIts
         EXPECT_TRUE(qApp->styleSheet().isEmpty());
 
         // The face draws itself from the skin: none of its own controls is
-        // polished through a style sheet, yet its labels take the theme's
-        // text colour and size, as a sheet would have given them.
+        // polished through a style sheet, and a label takes the colour and
+        // size its skin section states, not the theme's.
         EXPECT_FALSE(polishedThroughSheet(form));
         EXPECT_FALSE(polishedThroughSheet(*form.button(SkinPictureId::PlayPause)));
         auto* count = qobject_cast<QLabel*>(form.sectionWidget(u"LabelCount"));
         ASSERT_NE(count, nullptr);
         EXPECT_FALSE(polishedThroughSheet(*count));
-        // The shipped sheets' text colours ("QWidget { color: ... }") at 9pt.
+        // [LabelCount] Color=$0094837A (Graphite) or $0078868F (Ivory), Size=8.
         EXPECT_EQ(count->palette().color(QPalette::WindowText),
-                  QColor(dark ? QStringLiteral("#e2e6ed") : QStringLiteral("#2b2722")));
-        EXPECT_EQ(count->font().pointSizeF(), 9.0);
+                  QColor(dark ? QStringLiteral("#7a8394") : QStringLiteral("#8f8678")));
+        EXPECT_EQ(count->font().pointSizeF(), 8.0);
         // The panel's playlist keeps the themed look.
         expectTone(*form.playlistView()->viewport(), dark);
 
