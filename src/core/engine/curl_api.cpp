@@ -1,66 +1,34 @@
 #include "core/engine/curl_api.h"
 
-#include <dlfcn.h>
-
-#include <mutex>
+#include "core/engine/lazy_library.h"
 
 namespace quira::engine {
 namespace {
 
-struct Loaded {
-    CurlApi api{};
-    bool ok = false;
-    QString error;
-};
-
-template <typename Fn>
-bool resolve(void* library, const char* name, Fn* out, QString* missing) {
-    *out = reinterpret_cast<Fn>(dlsym(library, name));
-    if (*out == nullptr && missing->isEmpty()) {
-        *missing = QString::fromLatin1(name);
-    }
-    return *out != nullptr;
-}
-
-Loaded load() {
-    Loaded loaded;
+LoadedLibrary<CurlApi> load() {
+    LoadedLibrary<CurlApi> loaded;
     // The soname of libcurl 7.x and 8.x alike; the plain name is the
     // development link, present where only a newer library was installed.
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        library = dlopen("libcurl.so", RTLD_NOW | RTLD_LOCAL);
-    }
-    if (library == nullptr) {
-        const char* why = dlerror();
-        loaded.error = QStringLiteral("Internet streams need libcurl, which could not be loaded: %1")
-                           .arg(QString::fromLocal8Bit(why != nullptr ? why : "libcurl.so.4"));
-        return loaded;
-    }
+    LibraryResolver r({"libcurl.so.4", "libcurl.so"}, "libcurl", "Internet streams");
     CurlApi& a = loaded.api;
-    QString missing;
-    bool ok = true;
-    ok &= resolve(library, "curl_global_init", &a.global_init, &missing);
-    ok &= resolve(library, "curl_easy_init", &a.easy_init, &missing);
-    ok &= resolve(library, "curl_easy_cleanup", &a.easy_cleanup, &missing);
-    ok &= resolve(library, "curl_easy_setopt", &a.easy_setopt, &missing);
-    ok &= resolve(library, "curl_easy_getinfo", &a.easy_getinfo, &missing);
-    ok &= resolve(library, "curl_easy_pause", &a.easy_pause, &missing);
-    ok &= resolve(library, "curl_easy_strerror", &a.easy_strerror, &missing);
-    ok &= resolve(library, "curl_multi_init", &a.multi_init, &missing);
-    ok &= resolve(library, "curl_multi_cleanup", &a.multi_cleanup, &missing);
-    ok &= resolve(library, "curl_multi_add_handle", &a.multi_add_handle, &missing);
-    ok &= resolve(library, "curl_multi_remove_handle", &a.multi_remove_handle, &missing);
-    ok &= resolve(library, "curl_multi_perform", &a.multi_perform, &missing);
-    ok &= resolve(library, "curl_multi_info_read", &a.multi_info_read, &missing);
-    ok &= resolve(library, "curl_multi_poll", &a.multi_poll, &missing);
-    ok &= resolve(library, "curl_multi_wakeup", &a.multi_wakeup, &missing);
-    ok &= resolve(library, "curl_slist_append", &a.slist_append, &missing);
-    ok &= resolve(library, "curl_slist_free_all", &a.slist_free_all, &missing);
-    if (!ok) {
-        // Kept loaded: unloading a library that may have started threads
-        // is not worth the risk for the few bytes.
-        loaded.error = QStringLiteral("Internet streams need libcurl 7.68 or newer; the installed one lacks %1")
-                           .arg(missing);
+    QUIRA_RESOLVE(r, a.global_init, curl_global_init);
+    QUIRA_RESOLVE(r, a.easy_init, curl_easy_init);
+    QUIRA_RESOLVE(r, a.easy_cleanup, curl_easy_cleanup);
+    QUIRA_RESOLVE(r, a.easy_setopt, curl_easy_setopt);
+    QUIRA_RESOLVE(r, a.easy_getinfo, curl_easy_getinfo);
+    QUIRA_RESOLVE(r, a.easy_pause, curl_easy_pause);
+    QUIRA_RESOLVE(r, a.easy_strerror, curl_easy_strerror);
+    QUIRA_RESOLVE(r, a.multi_init, curl_multi_init);
+    QUIRA_RESOLVE(r, a.multi_cleanup, curl_multi_cleanup);
+    QUIRA_RESOLVE(r, a.multi_add_handle, curl_multi_add_handle);
+    QUIRA_RESOLVE(r, a.multi_remove_handle, curl_multi_remove_handle);
+    QUIRA_RESOLVE(r, a.multi_perform, curl_multi_perform);
+    QUIRA_RESOLVE(r, a.multi_info_read, curl_multi_info_read);
+    QUIRA_RESOLVE(r, a.multi_poll, curl_multi_poll);
+    QUIRA_RESOLVE(r, a.multi_wakeup, curl_multi_wakeup);
+    QUIRA_RESOLVE(r, a.slist_append, curl_slist_append);
+    QUIRA_RESOLVE(r, a.slist_free_all, curl_slist_free_all);
+    if (!r.finish(&loaded.error, " 7.68 or newer")) {
         return loaded;
     }
     if (a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
@@ -74,16 +42,8 @@ Loaded load() {
 }  // namespace
 
 const CurlApi* curlApi(QString* error) {
-    static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.ok) {
-        if (error != nullptr) {
-            *error = loaded.error;
-        }
-        return nullptr;
-    }
-    return &loaded.api;
+    static const LoadedLibrary<CurlApi> loaded = load();
+    return LoadedApi(loaded, error);
 }
 
 }  // namespace quira::engine
