@@ -15,14 +15,9 @@
 #include <QStringListModel>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "app/playlist/playlist_list_model.h"
 #include "app/shell/default_cover.h"
@@ -95,12 +90,6 @@ const LabelEntry kLabels[] = {
     {"LabelStereo", "Label11", {290, 143, 80, 16}, ""},
     {"Length", "Label12", {340, 254, 48, 16}, "00:00"},
 };
-
-void releaseFreedHeap() {
-#if defined(__GLIBC__)
-    malloc_trim(0);
-#endif
-}
 
 QString sectionKey(const char* text) {
     return QString::fromLatin1(text).toLower();
@@ -445,10 +434,6 @@ void TForm1::paintEvent(QPaintEvent*) {
             fprintf(stderr, "quira: first paint at %lld ms\n",
                     static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
         }
-        // Loading the playlist and the skin leaves freed blocks in the heap
-        // that the allocator keeps resident; once the window is up, give
-        // them back.
-        QTimer::singleShot(0, this, [] { releaseFreedHeap(); });
     }
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
