@@ -17,6 +17,7 @@ LoadedLibrary<CurlApi> load() {
     QUIRA_RESOLVE(r, a.easy_setopt, curl_easy_setopt);
     QUIRA_RESOLVE(r, a.easy_getinfo, curl_easy_getinfo);
     QUIRA_RESOLVE(r, a.easy_pause, curl_easy_pause);
+    QUIRA_RESOLVE(r, a.easy_perform, curl_easy_perform);
     QUIRA_RESOLVE(r, a.easy_strerror, curl_easy_strerror);
     QUIRA_RESOLVE(r, a.multi_init, curl_multi_init);
     QUIRA_RESOLVE(r, a.multi_cleanup, curl_multi_cleanup);

@@ -1,22 +1,109 @@
 #include "core/shell/connectivity_probe.h"
 
-#include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkProxy>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include "core/shell/probe_request.h"
+
 namespace quira {
+
+// One request, shared by the probe and its worker; whichever lets go last
+// frees it. The worker may outlive the probe (stuck in a name lookup), so
+// everything it reads lives here, and it reaches the probe only through
+// `owner`, which the probe clears under the lock when it gives up.
+struct ConnectivityProbe::Attempt {
+    ProbeRequest request;
+    std::atomic<bool> cancelled{false};
+    int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);  // -1 is ignored by poll
+
+    std::mutex mutex;
+    ConnectivityProbe* owner = nullptr;  // guarded by mutex
+
+    Attempt() = default;
+    Attempt(const Attempt&) = delete;
+    Attempt& operator=(const Attempt&) = delete;
+    ~Attempt() {
+        if (wakeFd >= 0) {
+            ::close(wakeFd);
+        }
+    }
+
+    // The owner's thread: the answer is no longer wanted.
+    void cancel() {
+        {
+            const std::lock_guard lock(mutex);
+            owner = nullptr;
+        }
+        cancelled.store(true, std::memory_order_relaxed);
+        if (wakeFd >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(wakeFd, &one, sizeof one);
+        }
+    }
+
+    // The worker: hands the answer to the owner's thread, if anyone still
+    // wants it. Posting under the lock means the owner cannot be destroyed
+    // between the check and the post; an event posted to an object that is
+    // destroyed before it runs is dropped by Qt.
+    static void deliver(const std::shared_ptr<Attempt>& self, bool online) {
+        const std::lock_guard lock(self->mutex);
+        ConnectivityProbe* probe = self->owner;
+        if (probe == nullptr) {
+            return;
+        }
+        QMetaObject::invokeMethod(
+            probe, [probe, self, online] { probe->onAnswer(self.get(), online); },
+            Qt::QueuedConnection);
+    }
+};
+
 namespace {
 
-bool isLoopback(const QUrl& url) {
-    const QString host = url.host();
-    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) {
-        return true;
+// What the worker needs of `url`, or false when it is nothing to fetch.
+bool describe(const QUrl& url, ProbeRequest* out) {
+    if (!url.isValid() || url.host().isEmpty()) {
+        return false;
     }
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") {
+        return false;
+    }
+    out->https = scheme == u"https";
+    const int defaultPort = out->https ? 443 : 80;
+    const int port = url.port(defaultPort);
+    // ACE form for names beyond ASCII; IPv6 addresses come without brackets.
+    const QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    const bool ipv6 = host.contains(':');
+    QByteArray hostHeader = host;
+    if (ipv6) {
+        hostHeader.prepend('[').append(']');
+    }
+    if (port != defaultPort) {
+        hostHeader.append(':').append(QByteArray::number(port));
+    }
+    QByteArray target = url.path(QUrl::FullyEncoded).toLatin1();
+    if (target.isEmpty()) {
+        target = "/";
+    }
+    if (url.hasQuery()) {
+        target.append('?').append(url.query(QUrl::FullyEncoded).toLatin1());
+    }
+    out->url = url.toEncoded(QUrl::RemoveFragment).toStdString();
+    out->host = host.toStdString();
+    out->port = std::to_string(port);
+    out->hostHeader = hostHeader.toStdString();
+    out->target = target.toStdString();
+    return true;
 }
 
 }  // namespace
@@ -34,11 +121,9 @@ QUrl ConnectivityProbe::defaultUrl() {
 ConnectivityProbe::ConnectivityProbe(QObject* parent) : QObject(parent) {}
 
 ConnectivityProbe::~ConnectivityProbe() {
-    if (m_reply != nullptr) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        delete m_reply;
-        m_reply = nullptr;
+    // Never waits: the worker ends on its own and finds nobody to tell.
+    if (m_attempt != nullptr) {
+        m_attempt->cancel();
     }
 }
 
@@ -49,58 +134,52 @@ void ConnectivityProbe::start(const QUrl& url, int timeoutMs) {
     m_running = true;
     m_finished = false;
     m_online = false;
-    if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https")) {
+    auto attempt = std::make_shared<Attempt>();
+    if (!describe(url, &attempt->request)) {
         // Deferred like any network answer, so callers see one behaviour.
         QTimer::singleShot(0, this, [this] { finish(false); });
         return;
     }
-    // The manager lives only for the request: it keeps a thread and its
-    // caches, which a player idling for hours has no use for.
-    if (m_manager == nullptr) {
-        m_manager = new QNetworkAccessManager(this);
-    }
-    // A local page (tests, a portable set-up) is never fetched through a proxy.
-    m_manager->setProxy(isLoopback(url) ? QNetworkProxy(QNetworkProxy::NoProxy)
-                                        : QNetworkProxy(QNetworkProxy::DefaultProxy));
-    QNetworkRequest request(url);
-    request.setTransferTimeout(timeoutMs);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    m_reply = m_manager->get(request);
-    connect(m_reply, &QNetworkReply::finished, this, &ConnectivityProbe::onReplyFinished);
-    // The transfer timeout restarts with every byte; this bounds the whole probe.
+    attempt->request.deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    attempt->owner = this;  // no worker yet: no lock needed
+    m_attempt = attempt;
+    // The worker keeps to the same bound, but a name lookup cannot be cut
+    // short; this one holds whatever the worker does.
     m_deadline = new QTimer(this);
     m_deadline->setSingleShot(true);
-    connect(m_deadline, &QTimer::timeout, this, [this] {
-        if (m_reply != nullptr) {
-            m_reply->abort();  // finished() follows with an error
-        }
-    });
-    m_deadline->start(timeoutMs);
+    connect(m_deadline, &QTimer::timeout, this, [this] { finish(false); });
+    m_deadline->start(std::max(timeoutMs, 0));
+    try {
+        std::thread([attempt] {
+            const bool online =
+                runProbeRequest(attempt->request, attempt->wakeFd, attempt->cancelled);
+            Attempt::deliver(attempt, online);
+        }).detach();
+    } catch (const std::system_error&) {
+        QTimer::singleShot(0, this, [this] { finish(false); });  // no thread to be had
+    }
 }
 
-void ConnectivityProbe::onReplyFinished() {
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    if (reply == nullptr) {
-        return;
+void ConnectivityProbe::onAnswer(const Attempt* attempt, bool online) {
+    // An answer of an attempt already given up on (the bound fired first) is stale.
+    if (attempt == m_attempt.get() && m_running) {
+        finish(online);
     }
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool online = reply->error() == QNetworkReply::NoError && status >= 200 && status < 400;
-    reply->deleteLater();
-    finish(online);
 }
 
 void ConnectivityProbe::finish(bool online) {
+    if (!m_running) {
+        return;
+    }
+    if (m_attempt != nullptr) {
+        m_attempt->cancel();
+        m_attempt.reset();
+    }
     if (m_deadline != nullptr) {
         m_deadline->stop();
         m_deadline->deleteLater();
         m_deadline = nullptr;
-    }
-    if (m_manager != nullptr) {
-        // Later, not now: the reply that ended the probe is still on the stack.
-        m_manager->deleteLater();
-        m_manager = nullptr;
     }
     m_running = false;
     m_finished = true;

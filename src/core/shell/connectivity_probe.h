@@ -3,24 +3,26 @@
 // answer sets the online flag, any failure (refused, unreachable, an HTTP
 // error, no answer in time) clears it. The update check asks the flag.
 //
-// The probe runs in the background on the Qt event loop of the thread that
-// owns it, so it never holds up the start; a hard bound (2 s unless told)
-// ends it with "offline" when the server neither answers nor refuses.
-// Whoever needs the answer connects to finished() or calls whenFinished().
+// The request runs on a worker thread of its own (a plain HTTP/1.1 GET over
+// a socket; https through the engine's lazily loaded libcurl), so it never
+// holds up the start and the player needs no network library of its own. A
+// hard bound (2 s unless told) on the owner's thread ends the probe with
+// "offline" when the server neither answers nor refuses, even while the
+// worker still waits for the name lookup. The answer comes back on the
+// owner's thread: connect to finished() or call whenFinished().
 //
 // The page: QUIRA_PROBE_URL when set, else a small public page that exists
 // for exactly this purpose.
 //
-// UI thread (the owner's thread). No exception leaves it.
+// UI thread (the owner's thread). No exception leaves it. Destroying a
+// running probe never waits for its worker: the worker owns what it uses and
+// drops its answer.
 
 #include <QObject>
 #include <QUrl>
-
 #include <functional>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace quira {
@@ -48,11 +50,12 @@ signals:
     void finished(bool online);
 
 private:
-    void onReplyFinished();
+    struct Attempt;  // shared with the worker thread (connectivity_probe.cpp)
+
+    void onAnswer(const Attempt* attempt, bool online);
     void finish(bool online);
 
-    QNetworkAccessManager* m_manager = nullptr;  // a child, only while a request runs
-    QNetworkReply* m_reply = nullptr;
+    std::shared_ptr<Attempt> m_attempt;  // only while a request runs
     QTimer* m_deadline = nullptr;
     bool m_running = false;
     bool m_finished = false;

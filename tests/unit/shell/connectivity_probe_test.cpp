@@ -4,9 +4,11 @@
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -24,21 +26,51 @@ void ensureApplication() {
     }
 }
 
-enum class Behaviour { Answer200, Answer404, Redirect, Stall, Garbage };
+enum class Behaviour {
+    Answer200,
+    Answer404,
+    Redirect,
+    Stall,
+    Garbage,
+    SplitStatus,    // the status line comes in pieces, a moment apart
+    CloseSilently,  // reads the request, hangs up without a word
+    LongGarbage,    // a megabyte without a line end, then stalls
+    LongStatus,     // "HTTP/1.1 200 " and a reason that never ends
+};
 
-// A web server on 127.0.0.1 that answers every request one fixed way.
+// A web server on loopback (IPv4 unless told) that answers every request
+// one fixed way.
 class LocalServer {
 public:
-    explicit LocalServer(Behaviour behaviour) : m_behaviour(behaviour) {
-        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
+    explicit LocalServer(Behaviour behaviour,
+                         const QHostAddress& address = QHostAddress(QHostAddress::LocalHost))
+        : m_behaviour(behaviour) {
+        m_listening = m_server.listen(address);
+        if (address == QHostAddress(QHostAddress::LocalHost)) {
+            EXPECT_TRUE(m_listening);
+        }
         QObject::connect(&m_server, &QTcpServer::newConnection, [this] { accept(); });
     }
+    bool listening() const { return m_listening; }
+    QString authority() const {
+        const QHostAddress address = m_server.serverAddress();
+        const QString host = address.protocol() == QAbstractSocket::IPv6Protocol
+                                 ? QStringLiteral("[%1]").arg(address.toString())
+                                 : address.toString();
+        return QStringLiteral("%1:%2").arg(host).arg(m_server.serverPort());
+    }
     QUrl url(const char* path = "/check") const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2")
-                        .arg(m_server.serverPort())
-                        .arg(QLatin1String(path)));
+        return QUrl(QStringLiteral("http://%1%2").arg(authority(), QLatin1String(path)));
     }
     int requests() const { return m_requests; }
+    std::vector<QTcpSocket*> connections() const {
+        std::vector<QTcpSocket*> out;
+        for (const auto& socket : m_sockets) {
+            out.push_back(socket.get());
+        }
+        return out;
+    }
+    const QByteArray& lastRequest() const { return m_lastRequest; }
 
 private:
     void accept() {
@@ -50,39 +82,64 @@ private:
                     return;
                 }
                 ++m_requests;
+                m_lastRequest = request;
                 answer(socket, request);
             });
         }
     }
     void answer(QTcpSocket* socket, const QByteArray& request) {
         switch (m_behaviour) {
-        case Behaviour::Answer200:
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
-            break;
-        case Behaviour::Answer404:
-            socket->write(
-                "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            break;
-        case Behaviour::Redirect:
-            if (request.startsWith("GET /moved ")) {
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-            } else {
+            case Behaviour::Answer200:
                 socket->write(
-                    "HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n");
+                    "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                break;
+            case Behaviour::Answer404:
+                socket->write(
+                    "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                break;
+            case Behaviour::Redirect:
+                if (request.startsWith("GET /moved ")) {
+                    socket->write(
+                        "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                } else {
+                    socket->write(
+                        "HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n");
+                    return;
+                }
+                break;
+            case Behaviour::Stall:
+                return;  // keeps the connection open and says nothing
+            case Behaviour::Garbage:
+                socket->write("\x01\x02 this is not HTTP\r\n\r\n");
+                break;
+            case Behaviour::SplitStatus:
+                socket->write("HT");
+                socket->flush();
+                QTimer::singleShot(50, socket, [socket] {
+                    socket->write("TP/1.1 2");
+                    socket->flush();
+                    QTimer::singleShot(50, socket, [socket] {
+                        socket->write("04 No Content\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                    });
+                });
                 return;
-            }
-            break;
-        case Behaviour::Stall:
-            return;  // keeps the connection open and says nothing
-        case Behaviour::Garbage:
-            socket->write("\x01\x02 this is not HTTP\r\n\r\n");
-            break;
+            case Behaviour::CloseSilently:
+                break;
+            case Behaviour::LongGarbage:
+                socket->write(QByteArray(1 << 20, 'x'));
+                return;
+            case Behaviour::LongStatus:
+                socket->write("HTTP/1.1 200 " + QByteArray(64 * 1024, 'k'));
+                return;
         }
         socket->disconnectFromHost();
     }
 
     Behaviour m_behaviour;
     QTcpServer m_server;
+    bool m_listening = false;
+    QByteArray m_lastRequest;
     std::vector<std::unique_ptr<QTcpSocket>> m_sockets;
     int m_requests = 0;
 };
@@ -114,11 +171,15 @@ TEST(ConnectivityProbeTest, OnlineOnlyForAGoodAnswer) {
         Behaviour behaviour;
         bool online;
     };
-    for (const Case& c : {Case{"200", Behaviour::Answer200, true},
-                          Case{"redirect to 200", Behaviour::Redirect, true},
-                          Case{"404", Behaviour::Answer404, false},
-                          Case{"not http", Behaviour::Garbage, false},
-                          Case{"stalls", Behaviour::Stall, false}}) {
+    for (const Case& c :
+         {Case{"200", Behaviour::Answer200, true},
+          Case{"redirect to 200", Behaviour::Redirect, true},
+          Case{"404", Behaviour::Answer404, false}, Case{"not http", Behaviour::Garbage, false},
+          Case{"stalls", Behaviour::Stall, false},
+          Case{"status line in pieces", Behaviour::SplitStatus, true},
+          Case{"hangs up without answering", Behaviour::CloseSilently, false},
+          Case{"a megabyte of garbage", Behaviour::LongGarbage, false},
+          Case{"a status line without end", Behaviour::LongStatus, false}}) {
         SCOPED_TRACE(c.name);
         LocalServer server(c.behaviour);
         ConnectivityProbe probe;
@@ -137,13 +198,42 @@ TEST(ConnectivityProbeTest, OnlineOnlyForAGoodAnswer) {
 
 TEST(ConnectivityProbeTest, RefusedAndUnusableAddressesMeanOffline) {
     ensureApplication();
-    for (const QUrl& url : {refusingUrl(), QUrl(QStringLiteral("ftp://127.0.0.1/")),
+    QUrl refusedHttps = refusingUrl();
+    refusedHttps.setScheme(QStringLiteral("https"));  // through libcurl
+    for (const QUrl& url : {refusingUrl(), refusedHttps, QUrl(QStringLiteral("ftp://127.0.0.1/")),
+                            QUrl(QStringLiteral("http:///no-host")),
+                            QUrl(QStringLiteral("http://no-such-host.invalid/")),
                             QUrl(QStringLiteral("not a url at all")), QUrl()}) {
         SCOPED_TRACE(url.toString().toStdString());
         ConnectivityProbe probe;
         probe.start(url, 5000);
         ASSERT_TRUE(waitForAnswer(probe));
         EXPECT_FALSE(probe.isOnline());
+    }
+}
+
+// What goes on the wire: the request line, the Host header with the port
+// and an IPv6 address in brackets, and nothing that keeps the line open.
+TEST(ConnectivityProbeTest, SpeaksPlainHttpToIpv4AndIpv6Hosts) {
+    ensureApplication();
+    for (const QHostAddress& address :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        SCOPED_TRACE(address.toString().toStdString());
+        LocalServer server(Behaviour::Answer200, address);
+        if (!server.listening()) {
+            // A machine (container) without IPv6 on loopback: nothing to probe.
+            std::fprintf(stderr, "skipped: no loopback for %s\n", qPrintable(address.toString()));
+            continue;
+        }
+        ConnectivityProbe probe;
+        probe.start(server.url("/check?a=1%20b"), 5000);
+        ASSERT_TRUE(waitForAnswer(probe));
+        EXPECT_TRUE(probe.isOnline());
+        const QByteArray request = server.lastRequest();
+        EXPECT_TRUE(request.startsWith("GET /check?a=1%20b HTTP/1.1\r\n")) << request.constData();
+        EXPECT_TRUE(request.contains("\r\nHost: " + server.authority().toLatin1() + "\r\n"))
+            << request.constData();
+        EXPECT_TRUE(request.contains("\r\nConnection: close\r\n")) << request.constData();
     }
 }
 
@@ -168,6 +258,17 @@ TEST(ConnectivityProbeTest, LateAndEarlyListenersBothGetTheAnswer) {
     EXPECT_EQ(ConnectivityProbe::defaultUrl().scheme(), QStringLiteral("http"));
 }
 
+// Spins the event loop until `done` holds; the same generous guard.
+template <typename Done>
+bool waitUntil(Done done) {
+    QElapsedTimer guard;
+    guard.start();
+    while (!done() && guard.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
 TEST(ConnectivityProbeTest, DestroyingARunningProbeIsSafe) {
     ensureApplication();
     LocalServer server(Behaviour::Stall);
@@ -177,7 +278,28 @@ TEST(ConnectivityProbeTest, DestroyingARunningProbeIsSafe) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    SUCCEED();
+
+    // Gone while its worker waits for the answer: the worker is woken,
+    // answers nobody and lets go of its connection, long before the bound.
+    LocalServer stalling(Behaviour::Stall);
+    {
+        ConnectivityProbe probe;
+        probe.start(stalling.url(), 60000);
+        ASSERT_TRUE(waitUntil([&] { return stalling.requests() == 1; }));
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        const auto sockets = stalling.connections();
+        return sockets.size() == 1 && sockets.front()->state() == QAbstractSocket::UnconnectedState;
+    }));
+
+    // Gone while the answer is on its way back: it reaches nobody.
+    LocalServer answering(Behaviour::Answer200);
+    {
+        ConnectivityProbe probe;
+        probe.start(answering.url(), 5000);
+        ASSERT_TRUE(waitUntil([&] { return answering.requests() == 1; }));
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 }  // namespace
