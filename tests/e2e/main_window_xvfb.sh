@@ -51,6 +51,10 @@ colours=$(identify -format '%k' "$WORK/window.png")
 outside=$(convert "$WORK/shot.png" -crop 4x4+0+0 +repage -format '%[fx:maxima.r]' info:)
 [ "$outside" = "0" ] || fail "something drawn outside the window"
 [ -n "${QUIRA_SHOT:-}" ] && cp "$WORK/shot.png" "$QUIRA_SHOT"
+# Shown and past its connectivity probe, the player maps no network library:
+# the probe speaks HTTP itself, and libcurl waits for the first stream.
+netlibs=$(grep -Eo '/[^ ]*lib(Qt6Network|gssapi_krb5|krb5|curl)\.so[^ ]*' "/proc/$QUIRA_PID/maps" | sort -u || true)
+[ -z "$netlibs" ] || fail "network libraries mapped at idle: $netlibs"
 
 kill -TERM "$QUIRA_PID"
 rc=0
