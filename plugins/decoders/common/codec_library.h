@@ -10,6 +10,11 @@
  *
  * The table's members have the header's own types (CODEC_FN), so a call
  * through it is checked by the compiler as a direct call would be.
+ *
+ * The FFmpeg add-on splits into a stub and a linked backend module instead:
+ * it calls far more functions, across four libraries whose sonames change
+ * with every release. Here a table of about ten calls keeps each add-on one
+ * file, with nothing beside it to go missing.
  */
 #ifndef QUIRA_CODEC_LIBRARY_H
 #define QUIRA_CODEC_LIBRARY_H
