@@ -7,14 +7,17 @@
 #      PulseAudio null sink: CPU and peak memory of quira-cli play, Audacious
 #      (equalizer on) and mpv (same filters);
 #   3. start-up: from exec of quira-cli play to the first audio handed to the
-#      sound server.
-# Medians of RUNS runs (default 3). Usage: bench/engine_compare.sh [BIN_DIR]
+#      sound server, for MP3, FLAC and Opus (the last two through add-ons that
+#      load their codec library on that first open).
+# Medians of RUNS runs (default 3). SECTIONS picks parts (default
+# "render play startup"). Usage: bench/engine_compare.sh [BIN_DIR]
 # Build first: cmake --preset release && cmake --build --preset release
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${1:-$root/build/release/bin}
 runs=${RUNS:-3}
 play_seconds=${PLAY_SECONDS:-20}
+sections=" ${SECTIONS:-render play startup} "
 work=$(mktemp -d /tmp/quira-bench.XXXXXX)
 pulse_pid=""
 cleanup() {
@@ -44,6 +47,7 @@ sox "$work/long.wav" "$work/short.wav" trim 0 "$play_seconds"
 lame --quiet -b 320 "$work/short.wav" "$work/short.mp3"
 ffmpeg -loglevel error -y -i "$work/short.wav" -c:a libvorbis -q:a 6 "$work/short.ogg"
 ffmpeg -loglevel error -y -i "$work/short.wav" -c:a flac "$work/short.flac"
+ffmpeg -loglevel error -y -i "$work/short.wav" -c:a libopus -b:a 128k "$work/short.opus"
 
 gains=(3 -2 4 1 -3 2 -1 3 -2 2)
 hz=(32 64 125 250 500 1000 2000 4000 8000 16000)
@@ -74,13 +78,16 @@ measure() {  # measure NAME CMD...: median CPU and RSS over $runs runs
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0) ? a / b : 0}'; }
 
+if [[ $sections == *" render "* ]]; then
 echo "== render: 3-minute 320 kbps MP3, ten bands"
 measure quira_render "$bin/quira-cli" render --bands "$bands" "$work/long.mp3" -
 measure ffmpeg_eq ffmpeg -nostdin -filter_threads 1 -i "$work/long.mp3" -af "$filters" -f null -
 measure ffmpeg_decode ffmpeg -nostdin -i "$work/long.mp3" -f null -
 echo "render / ffmpeg with equalizer: $(ratio "$cpu_quira_render" "$cpu_ffmpeg_eq")  (target <= 0.8)"
 echo "render / plain decoding:        $(ratio "$cpu_quira_render" "$cpu_ffmpeg_decode")  (target <= 1.6)"
+fi
 
+if [[ $sections == *" play "* ]]; then
 echo "== real-time play, ${play_seconds} s, equalizer on, PulseAudio null sink"
 measure quira_play_mp3 "$bin/quira-cli" play --bands "$bands" "$work/short.mp3"
 measure quira_play_ogg "$bin/quira-cli" play --bands "$bands" "$work/short.ogg"
@@ -107,12 +114,18 @@ echo "quira play CPU: $(awk -v c="$cpu_quira_play_mp3" -v s="$play_seconds" 'BEG
 [ -n "${cpu_audacious_play_mp3:-}" ] && echo "quira / audacious CPU: $(ratio "$cpu_quira_play_mp3" "$cpu_audacious_play_mp3")"
 [ -n "${cpu_mpv_play_mp3:-}" ] && echo "quira / mpv CPU:       $(ratio "$cpu_quira_play_mp3" "$cpu_mpv_play_mp3")"
 
-echo "== start-up: exec to first audio handed to the server (local MP3)"
-: >"$work/startup.txt"
-for _ in $(seq $((runs * 3))); do
-    start=$(date +%s%N)
-    QUIRA_TRACE_FIRST_AUDIO=1 "$bin/quira-cli" play --seconds 0.3 "$work/short.mp3" >/dev/null 2>"$work/trace.txt"
-    first=$(awk '/^first-audio/ {print $2}' "$work/trace.txt")
-    echo "$(( (first - start) / 1000 ))" >>"$work/startup.txt"
+fi
+
+if [[ $sections == *" startup "* ]]; then
+echo "== start-up: exec to first audio handed to the server (local files)"
+for kind in mp3 flac opus; do
+    : >"$work/startup.txt"
+    for _ in $(seq $((runs * 3))); do
+        start=$(date +%s%N)
+        QUIRA_TRACE_FIRST_AUDIO=1 "$bin/quira-cli" play --seconds 0.3 "$work/short.$kind" >/dev/null 2>"$work/trace.txt"
+        first=$(awk '/^first-audio/ {print $2}' "$work/trace.txt")
+        echo "$(( (first - start) / 1000 ))" >>"$work/startup.txt"
+    done
+    printf 'quira-cli play %-4s: %.1f ms (median of %d; target <= 40)\n' "$kind" "$(awk -v m="$(median <"$work/startup.txt")" 'BEGIN {print m / 1000}')" $((runs * 3))
 done
-printf 'quira-cli play: %.1f ms (median of %d; target <= 40)\n' "$(awk -v m="$(median <"$work/startup.txt")" 'BEGIN {print m / 1000}')" $((runs * 3))
+fi

@@ -1,14 +1,51 @@
 /*
  * FLAC add-on decoder over libFLAC's stream decoder, fed through the host's
  * quira_io. libFLAC hands over whole blocks; they wait in a small buffer of
- * floats until the host reads them.
+ * floats until the host reads them. libFLAC is opened on the first stream,
+ * not linked: a player that never plays FLAC never maps it.
  */
 #include <FLAC/stream_decoder.h>
 #include <math.h>
+#include <pthread.h>
 #include <quira/plugin/decoder.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "codec_library.h"
+
+/* Every libFLAC function this add-on calls, and only through here. */
+static struct {
+    CODEC_FN(FLAC__stream_decoder_new);
+    CODEC_FN(FLAC__stream_decoder_delete);
+    CODEC_FN(FLAC__stream_decoder_init_stream);
+    CODEC_FN(FLAC__stream_decoder_process_until_end_of_metadata);
+    CODEC_FN(FLAC__stream_decoder_process_single);
+    CODEC_FN(FLAC__stream_decoder_get_state);
+    CODEC_FN(FLAC__stream_decoder_seek_absolute);
+    CODEC_FN(FLAC__stream_decoder_flush);
+} flac;
+
+static const codec_symbol flac_symbols[] = {
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_new),
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_delete),
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_init_stream),
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_process_until_end_of_metadata),
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_process_single),
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_get_state),
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_seek_absolute),
+    CODEC_SYMBOL(flac, FLAC__stream_decoder_flush),
+};
+
+static pthread_once_t flac_once = PTHREAD_ONCE_INIT;
+static int flac_loaded;
+static char flac_error[256];
+
+static void load_flac(void) {
+    flac_loaded = codec_library_load("libFLAC", QUIRA_CODEC_SONAME, flac_symbols,
+                                     sizeof flac_symbols / sizeof flac_symbols[0], flac_error,
+                                     sizeof flac_error) == 0;
+}
 
 struct quira_decoder_stream {
     const quira_io* io;
@@ -139,7 +176,7 @@ static void flac_close(quira_decoder_stream* s) {
     if (!s)
         return;
     if (s->decoder)
-        FLAC__stream_decoder_delete(s->decoder);
+        flac.FLAC__stream_decoder_delete(s->decoder);
     free(s->buffer);
     free(s);
 }
@@ -162,6 +199,11 @@ static quira_decoder_stream* flac_open(const quira_io* io, quira_stream_info* in
         snprintf(error, error_size, "not a FLAC file");
         return NULL;
     }
+    pthread_once(&flac_once, load_flac);
+    if (!flac_loaded) {
+        snprintf(error, error_size, "%s", flac_error);
+        return NULL;
+    }
     quira_decoder_stream* s = calloc(1, sizeof *s);
     if (!s) {
         snprintf(error, error_size, "out of memory");
@@ -169,17 +211,17 @@ static quira_decoder_stream* flac_open(const quira_io* io, quira_stream_info* in
     }
     s->io = io;
     s->total_frames = -1;
-    s->decoder = FLAC__stream_decoder_new();
+    s->decoder = flac.FLAC__stream_decoder_new();
     if (!s->decoder) {
         snprintf(error, error_size, "out of memory");
         flac_close(s);
         return NULL;
     }
     FLAC__StreamDecoderInitStatus status =
-        FLAC__stream_decoder_init_stream(s->decoder, on_read, on_seek, on_tell, on_length, on_eof,
-                                         on_write, on_metadata, on_error, s);
+        flac.FLAC__stream_decoder_init_stream(s->decoder, on_read, on_seek, on_tell, on_length,
+                                              on_eof, on_write, on_metadata, on_error, s);
     if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK ||
-        !FLAC__stream_decoder_process_until_end_of_metadata(s->decoder) || s->rate <= 0 ||
+        !flac.FLAC__stream_decoder_process_until_end_of_metadata(s->decoder) || s->rate <= 0 ||
         s->channels <= 0 || s->channels > 8 || s->bits < 4 || s->bits > 32) {
         snprintf(error, error_size, "not a FLAC file");
         flac_close(s);
@@ -201,18 +243,18 @@ static int64_t flac_read(quira_decoder_stream* s, float* out, int64_t frames) {
             s->offset = s->frames = 0;
             if (s->failed)
                 return done > 0 ? done : -1;
-            FLAC__StreamDecoderState state = FLAC__stream_decoder_get_state(s->decoder);
+            FLAC__StreamDecoderState state = flac.FLAC__stream_decoder_get_state(s->decoder);
             if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
                 break;
-            if (!FLAC__stream_decoder_process_single(s->decoder)) {
+            if (!flac.FLAC__stream_decoder_process_single(s->decoder)) {
                 /* A read error or an aborted block: what came so far is good. */
-                state = FLAC__stream_decoder_get_state(s->decoder);
+                state = flac.FLAC__stream_decoder_get_state(s->decoder);
                 if (state == FLAC__STREAM_DECODER_END_OF_STREAM)
                     break;
                 return done > 0 ? done : -1;
             }
-            if (s->frames == 0 &&
-                FLAC__stream_decoder_get_state(s->decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
+            if (s->frames == 0 && flac.FLAC__stream_decoder_get_state(s->decoder) ==
+                                      FLAC__STREAM_DECODER_END_OF_STREAM)
                 break;
             continue;
         }
@@ -238,9 +280,9 @@ static int flac_seek(quira_decoder_stream* s, int64_t frame) {
         s->past_end = 1;
         return 0;
     }
-    if (!FLAC__stream_decoder_seek_absolute(s->decoder, (FLAC__uint64)frame)) {
+    if (!flac.FLAC__stream_decoder_seek_absolute(s->decoder, (FLAC__uint64)frame)) {
         /* libFLAC leaves the decoder needing a flush after a failed seek. */
-        FLAC__stream_decoder_flush(s->decoder);
+        flac.FLAC__stream_decoder_flush(s->decoder);
         s->frames = s->offset = 0;
         return -1;
     }

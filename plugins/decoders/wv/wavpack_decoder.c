@@ -2,13 +2,49 @@
  * WavPack add-on decoder over libwavpack, reading through the host's
  * quira_io. libwavpack unpacks to 32-bit integers (or float bit patterns for
  * float files, normalised to +-1 on open); we scale them to float.
+ * libwavpack is opened on the first stream, not linked: a player that never
+ * plays WavPack never maps it.
  */
 #include <math.h>
+#include <pthread.h>
 #include <quira/plugin/decoder.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <wavpack/wavpack.h>
+
+#include "codec_library.h"
+
+/* Every libwavpack function this add-on calls, and only through here. */
+static struct {
+    CODEC_FN(WavpackOpenFileInputEx64);
+    CODEC_FN(WavpackCloseFile);
+    CODEC_FN(WavpackGetNumChannels);
+    CODEC_FN(WavpackGetSampleRate);
+    CODEC_FN(WavpackGetBytesPerSample);
+    CODEC_FN(WavpackGetMode);
+    CODEC_FN(WavpackGetNumSamples64);
+    CODEC_FN(WavpackUnpackSamples);
+    CODEC_FN(WavpackSeekSample64);
+} wavpack;
+
+static const codec_symbol wavpack_symbols[] = {
+    CODEC_SYMBOL(wavpack, WavpackOpenFileInputEx64), CODEC_SYMBOL(wavpack, WavpackCloseFile),
+    CODEC_SYMBOL(wavpack, WavpackGetNumChannels),    CODEC_SYMBOL(wavpack, WavpackGetSampleRate),
+    CODEC_SYMBOL(wavpack, WavpackGetBytesPerSample), CODEC_SYMBOL(wavpack, WavpackGetMode),
+    CODEC_SYMBOL(wavpack, WavpackGetNumSamples64),   CODEC_SYMBOL(wavpack, WavpackUnpackSamples),
+    CODEC_SYMBOL(wavpack, WavpackSeekSample64),
+};
+
+static pthread_once_t wavpack_once = PTHREAD_ONCE_INIT;
+static int wavpack_loaded;
+static char wavpack_error[256];
+
+static void load_wavpack(void) {
+    wavpack_loaded = codec_library_load("libwavpack", QUIRA_CODEC_SONAME, wavpack_symbols,
+                                        sizeof wavpack_symbols / sizeof wavpack_symbols[0],
+                                        wavpack_error, sizeof wavpack_error) == 0;
+}
 
 enum { CHUNK_FRAMES = 2048 };
 
@@ -120,13 +156,18 @@ static void wv_close(quira_decoder_stream* s) {
     if (!s)
         return;
     if (s->context)
-        WavpackCloseFile(s->context);
+        wavpack.WavpackCloseFile(s->context);
     free(s->chunk);
     free(s);
 }
 
 static quira_decoder_stream* wv_open(const quira_io* io, quira_stream_info* info, char* error,
                                      size_t error_size) {
+    pthread_once(&wavpack_once, load_wavpack);
+    if (!wavpack_loaded) {
+        snprintf(error, error_size, "%s", wavpack_error);
+        return NULL;
+    }
     quira_decoder_stream* s = calloc(1, sizeof *s);
     if (!s) {
         snprintf(error, error_size, "out of memory");
@@ -136,16 +177,16 @@ static quira_decoder_stream* wv_open(const quira_io* io, quira_stream_info* info
     s->pushed_back = -1;
     char reason[81] = {0};
     int flags = OPEN_NORMALIZE | OPEN_DSD_AS_PCM | (io->seekable ? 0 : OPEN_STREAMING);
-    s->context = WavpackOpenFileInputEx64(&reader, s, NULL, reason, flags, 0);
+    s->context = wavpack.WavpackOpenFileInputEx64(&reader, s, NULL, reason, flags, 0);
     if (!s->context) {
         snprintf(error, error_size, "not a WavPack file: %s", reason);
         wv_close(s);
         return NULL;
     }
-    s->channels = WavpackGetNumChannels(s->context);
-    int rate = (int)WavpackGetSampleRate(s->context);
-    int bytes = WavpackGetBytesPerSample(s->context);
-    s->is_float = (WavpackGetMode(s->context) & MODE_FLOAT) != 0;
+    s->channels = wavpack.WavpackGetNumChannels(s->context);
+    int rate = (int)wavpack.WavpackGetSampleRate(s->context);
+    int bytes = wavpack.WavpackGetBytesPerSample(s->context);
+    s->is_float = (wavpack.WavpackGetMode(s->context) & MODE_FLOAT) != 0;
     if (s->channels < 1 || s->channels > 32 || rate <= 0 || bytes < 1 || bytes > 4) {
         snprintf(error, error_size, "unsupported WavPack layout");
         wv_close(s);
@@ -158,7 +199,7 @@ static quira_decoder_stream* wv_open(const quira_io* io, quira_stream_info* info
         wv_close(s);
         return NULL;
     }
-    int64_t total = WavpackGetNumSamples64(s->context);
+    int64_t total = wavpack.WavpackGetNumSamples64(s->context);
     s->total = total >= 0 ? total : -1;
     info->sample_rate = rate;
     info->channels = s->channels;
@@ -177,7 +218,7 @@ static int64_t wv_read(quira_decoder_stream* s, float* out, int64_t frames) {
         int64_t want = frames - done;
         if (want > CHUNK_FRAMES)
             want = CHUNK_FRAMES;
-        uint32_t got = WavpackUnpackSamples(s->context, s->chunk, (uint32_t)want);
+        uint32_t got = wavpack.WavpackUnpackSamples(s->context, s->chunk, (uint32_t)want);
         if (got == 0)
             break;
         size_t count = (size_t)got * (size_t)s->channels;
@@ -201,7 +242,7 @@ static int wv_seek(quira_decoder_stream* s, int64_t frame) {
         s->position = s->total; /* the next read reports the end */
         return 0;
     }
-    if (!WavpackSeekSample64(s->context, frame)) {
+    if (!wavpack.WavpackSeekSample64(s->context, frame)) {
         s->unusable = 1;
         return -1;
     }
