@@ -20,10 +20,16 @@
 // back as false with a one-line reason in lastError().
 //
 // Broken or hostile files are read as far as TagLib can; compressed ID3v2
-// frames that would inflate past 64 MB are kept from TagLib (id3v2_scan.h);
-// empty files and files without audio count as unrecognised. Nothing throws.
+// frames that would inflate past 64 MB are kept from TagLib
+// (taglib/id3v2_scan.h); empty files and files without audio count as
+// unrecognised. Nothing throws.
+//
+// TagLib itself lives in a module loaded on the first file analysed
+// (tag_backend.h), so a player that reads no tag never maps it. When the
+// module cannot be loaded every file is unrecognised, and lastError() names
+// the module and what the loader said.
 // Threads: the UI thread only; no globals apart from TagLib's ID3v1 text
-// handler, installed once.
+// handler, installed once by the module.
 
 #include <QByteArray>
 #include <QString>
