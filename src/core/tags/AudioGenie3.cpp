@@ -77,6 +77,11 @@ QString formatName(TAudioFormatID format) {
     return QStringLiteral("UNKNOWN");
 }
 
+QString tagSupportError() {
+    QString error;
+    return tags::tagBackend(&error) != nullptr ? QString() : error;
+}
+
 TAudioGenie3::TAudioGenie3() = default;
 
 TAudioGenie3::~TAudioGenie3() = default;

@@ -58,6 +58,10 @@ enum class TAudioFormatID : std::uint8_t {
 // The name of a format code ("MPEG", "OGGVORBIS", ...).
 QString formatName(TAudioFormatID format);
 
+// Empty when tags can be read and written; else the one-line reason (the
+// TagLib module could not be loaded). Loads the module if nothing did yet.
+QString tagSupportError();
+
 // ID3v2 picture types; only OTHER is used by the player.
 enum class TPictureType : std::uint8_t { OTHER = 0, FRONT_COVER = 3 };
 
