@@ -1,6 +1,5 @@
 #include "core/tags/AudioGenie3.h"
 
-#include <QFile>
 #include <algorithm>
 #include <limits>
 
