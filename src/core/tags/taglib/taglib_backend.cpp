@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include <taglib/aifffile.h>
@@ -25,12 +26,12 @@
 #include "core/tags/taglib/tag_io.h"
 
 namespace quira::tags {
-
 namespace {
 
-// The property names of the text fields, in the order of the Field enum.
+// The property names of the text fields, in the order of TagField.
 const char* const kPropertyKeys[] = {"TITLE",    "ARTIST", "ALBUM",       "COMMENT",
                                      "COMPOSER", "GENRE",  "TRACKNUMBER", "DATE"};
+static_assert(std::size(kPropertyKeys) == kFieldCount);
 
 QString joined(const TagLib::StringList& values) {
     QString text;
@@ -268,7 +269,7 @@ bool TagLibBackend::saveFields(const TagTarget& target, const FieldChanges& chan
 
 }  // namespace quira::tags
 
-// The module's one export; everything else in it is hidden.
+// The module's entry point, the one symbol of ours it exports.
 extern "C" __attribute__((visibility("default"))) const quira::tags::TagBackend*
 quira_taglib_backend_create(int abi, const quira::tags::TagHost* host) {
     if (abi != quira::tags::kTagBackendAbi || host == nullptr || host->decodeId3v1 == nullptr ||
