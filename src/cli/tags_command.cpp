@@ -132,9 +132,13 @@ int runTags(const QStringList& args) {
     TBassTag tag;
     tag.LoadFile(file);
     if (!tag.Loaded()) {
-        const QString reason = QFileInfo::exists(file)
-                                   ? QStringLiteral("not an audio file with tags")
-                                   : QStringLiteral("no such file");
+        QString reason = QStringLiteral("no such file");
+        if (QFileInfo::exists(file)) {
+            reason = quira::tagSupportError();
+            if (reason.isEmpty()) {
+                reason = QStringLiteral("not an audio file with tags");
+            }
+        }
         quira::cli::printError(file + QStringLiteral(": ") + reason);
         return 1;
     }

@@ -1,14 +1,16 @@
 #pragma once
-// Shared by the tables of libraries the engine loads on first use (libcurl,
-// the core decoders' libraries): open the library by its versioned soname,
-// look its functions up, and say in one sentence what failed.
+// Shared by the tables of libraries the program loads on first use (libcurl,
+// the core decoders' libraries, the TagLib backend module): open the library
+// by its versioned soname or path, look its functions up, and say in one
+// sentence what failed.
 //
 // Each table's getter loads once (a function-local static) and never
 // unloads: a library that may have started threads is not worth the bytes.
 
+#include <QByteArray>
 #include <QString>
-
 #include <initializer_list>
+#include <vector>
 
 #include <dlfcn.h>
 
@@ -32,21 +34,27 @@ struct LoadedLibrary {
 // remembering the first one missing.
 class LibraryResolver {
 public:
-    LibraryResolver(std::initializer_list<const char*> sonames, const char* library, const char* users)
+    LibraryResolver(std::initializer_list<const char*> sonames, const char* library,
+                    const char* users)
         : m_library(QString::fromLatin1(library)), m_users(QString::fromLatin1(users)) {
-        const char* why = nullptr;
+        QByteArray why;
         for (const char* soname : sonames) {
-            m_handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-            if (m_handle != nullptr) {
+            if (open(soname, &why)) {
                 return;
             }
-            why = dlerror();
-            if (why == nullptr) {
-                why = soname;
+        }
+        setLoadError(why);
+    }
+    // The same with paths made at run time (a module beside the program).
+    LibraryResolver(const std::vector<QByteArray>& paths, const char* library, const char* users)
+        : m_library(QString::fromLatin1(library)), m_users(QString::fromLatin1(users)) {
+        QByteArray why;
+        for (const QByteArray& path : paths) {
+            if (open(path.constData(), &why)) {
+                return;
             }
         }
-        m_error = QStringLiteral("%1 need %2, which could not be loaded: %3")
-                      .arg(m_users, m_library, QString::fromLocal8Bit(why != nullptr ? why : ""));
+        setLoadError(why);
     }
 
     template <typename Fn>
@@ -74,6 +82,20 @@ public:
     }
 
 private:
+    bool open(const char* name, QByteArray* why) {
+        m_handle = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (m_handle != nullptr) {
+            return true;
+        }
+        const char* text = dlerror();
+        *why = text != nullptr ? QByteArray(text) : QByteArray(name);
+        return false;
+    }
+    void setLoadError(const QByteArray& why) {
+        m_error = QStringLiteral("%1 need %2, which could not be loaded: %3")
+                      .arg(m_users, m_library, QString::fromLocal8Bit(why));
+    }
+
     QString m_library;
     QString m_users;
     void* m_handle = nullptr;

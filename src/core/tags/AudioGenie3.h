@@ -20,10 +20,16 @@
 // back as false with a one-line reason in lastError().
 //
 // Broken or hostile files are read as far as TagLib can; compressed ID3v2
-// frames that would inflate past 64 MB are kept from TagLib (id3v2_scan.h);
-// empty files and files without audio count as unrecognised. Nothing throws.
+// frames that would inflate past 64 MB are kept from TagLib
+// (taglib/id3v2_scan.h); empty files and files without audio count as
+// unrecognised. Nothing throws.
+//
+// TagLib itself lives in a module loaded on the first file analysed
+// (tag_backend.h), so a player that reads no tag never maps it. When the
+// module cannot be loaded every file is unrecognised, and lastError() names
+// the module and what the loader said.
 // Threads: the UI thread only; no globals apart from TagLib's ID3v1 text
-// handler, installed once.
+// handler, installed once by the module.
 
 #include <QByteArray>
 #include <QString>
@@ -51,6 +57,10 @@ enum class TAudioFormatID : std::uint8_t {
 
 // The name of a format code ("MPEG", "OGGVORBIS", ...).
 QString formatName(TAudioFormatID format);
+
+// Empty when tags can be read and written; else the one-line reason (the
+// TagLib module could not be loaded). Loads the module if nothing did yet.
+QString tagSupportError();
 
 // ID3v2 picture types; only OTHER is used by the player.
 enum class TPictureType : std::uint8_t { OTHER = 0, FRONT_COVER = 3 };

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "core/common/text_codec.h"
-#include "core/tags/tag_io.h"
+#include "core/tags/regular_file.h"
 
 namespace quira {
 namespace {

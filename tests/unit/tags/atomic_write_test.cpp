@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "core/tags/bass_deck_tag.h"
-#include "core/tags/tag_io.h"
+#include "core/tags/taglib/tag_io.h"
 #include "tag_fixtures.h"
 
 namespace quira {

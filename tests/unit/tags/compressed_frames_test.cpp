@@ -8,7 +8,7 @@
 #include <sys/resource.h>
 
 #include "core/tags/bass_deck_tag.h"
-#include "core/tags/id3v2_scan.h"
+#include "core/tags/taglib/id3v2_scan.h"
 #include "tag_fixtures.h"
 
 namespace quira {

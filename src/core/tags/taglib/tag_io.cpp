@@ -1,4 +1,4 @@
-#include "core/tags/tag_io.h"
+#include "core/tags/taglib/tag_io.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/tags/id3v2_scan.h"
+#include "core/tags/taglib/id3v2_scan.h"
 
 namespace quira::tags {
 namespace {
@@ -275,18 +275,6 @@ void FdStream::truncate(long length) {
     if (::ftruncate(m_fd, length) != 0) {
         fail(errno);
     }
-}
-
-bool isRegularFile(const QString& path, qint64* size) {
-    struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
-    if (name.isEmpty() || ::stat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        return false;
-    }
-    if (size != nullptr) {
-        *size = static_cast<qint64>(st.st_size);
-    }
-    return true;
 }
 
 bool defuseCopy(FdStream& copy, QString* error) {

@@ -17,7 +17,7 @@
 
 #include <taglib/tiostream.h>
 
-#include "core/tags/id3v2_scan.h"
+#include "core/tags/taglib/id3v2_scan.h"
 
 namespace quira::tags {
 
@@ -60,10 +60,6 @@ private:
 // a reason in `error` on any failure; the original is then untouched.
 using TagEdit = std::function<bool(FdStream& copy, QString* error)>;
 bool editFileAtomically(const QString& path, const TagEdit& edit, QString* error);
-
-// Regular-file test without following into FIFOs or devices (opening a FIFO
-// for reading would block for ever). Fills the size when given.
-bool isRegularFile(const QString& path, qint64* size = nullptr);
 
 // Looks at the copy about to be edited as probeFile() does and writes the
 // patched frame headers into it, so the frames TagLib must not inflate stay

@@ -1,4 +1,4 @@
-#include "core/tags/tag_files.h"
+#include "core/tags/taglib/tag_files.h"
 
 #include <QFile>
 
@@ -20,33 +20,29 @@
 #include <taglib/wavfile.h>
 #include <taglib/wavpackfile.h>
 
-#include "core/common/text_codec.h"
-
 namespace quira::tags {
 namespace {
 
-class LegacyId3v1Handler final : public TagLib::ID3v1::StringHandler {
+class HostId3v1Handler final : public TagLib::ID3v1::StringHandler {
 public:
+    explicit HostId3v1Handler(const TagHost* host) : m_host(host) {}
     TagLib::String parse(const TagLib::ByteVector& data) const override {
-        QByteArrayView bytes(data.data(), data.size());
-        const qsizetype nul = bytes.indexOf('\0');
-        if (nul >= 0) {
-            bytes = bytes.first(nul);
-        }
-        const QString text = isValidUtf8(bytes) ? QString::fromUtf8(bytes)
-                                                : decodeLegacy(bytes, defaultLegacyCodePage());
-        return toTagString(text.trimmed());
+        return toTagString(m_host->decodeId3v1(QByteArrayView(data.data(), data.size())));
     }
     TagLib::ByteVector render(const TagLib::String& text) const override {
-        const QByteArray bytes = encodeLegacy(fromTagString(text), defaultLegacyCodePage());
+        const QByteArray bytes = m_host->encodeId3v1(fromTagString(text));
         return TagLib::ByteVector(bytes.constData(), static_cast<unsigned int>(bytes.size()));
     }
+
+private:
+    const TagHost* m_host;
 };
 
 }  // namespace
 
-void installId3v1TextHandler() {
-    static LegacyId3v1Handler handler;
+void installId3v1TextHandler(const TagHost* host) {
+    // TagLib keeps the pointer; the handler lives as long as the module.
+    static HostId3v1Handler handler(host);
     static const bool installed = [] {
         TagLib::ID3v1::Tag::setStringHandler(&handler);
         return true;
@@ -87,38 +83,6 @@ Kind kindOf(const TagLib::File* file) {
     if (dynamic_cast<const TagLib::WavPack::File*>(file))
         return Kind::WavPack;
     return Kind::None;  // tracker modules and the like: not tag files for the player
-}
-
-TAudioFormatID formatOf(Kind kind) {
-    switch (kind) {
-        case Kind::Mpeg:
-            return TAudioFormatID::MPEG;
-        case Kind::Flac:
-            return TAudioFormatID::FLAC;
-        case Kind::OggVorbis:
-        case Kind::OggOpus:
-        case Kind::OggSpeex:
-        case Kind::OggFlac:
-            return TAudioFormatID::OGGVORBIS;
-        case Kind::Asf:
-            return TAudioFormatID::WMA;
-        case Kind::Ape:
-            return TAudioFormatID::MONKEY;
-        case Kind::Wav:
-        case Kind::Aiff:
-            return TAudioFormatID::WAV;
-        case Kind::Mpc:
-            return TAudioFormatID::MPEGPLUS;
-        case Kind::Mp4:
-            return TAudioFormatID::MP4M4A;
-        case Kind::TrueAudio:
-            return TAudioFormatID::TTA;
-        case Kind::WavPack:
-            return TAudioFormatID::WAVPACK;
-        case Kind::None:
-            break;
-    }
-    return TAudioFormatID::UNKNOWN;
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// TagLib file classes by kind, and text conversions, private to the tags folder.
+// TagLib file classes by kind, and text conversions: the TagLib backend's own.
 
 #include <QString>
 #include <memory>
@@ -8,16 +8,13 @@
 #include <taglib/tfile.h>
 #include <taglib/tstring.h>
 
-#include "core/tags/AudioGenie3.h"
-#include "core/tags/id3v2_scan.h"
+#include "core/tags/tag_backend.h"
+#include "core/tags/taglib/id3v2_scan.h"
 
 namespace quira::tags {
 
-using Kind = TAudioGenie3::Kind;
-
 // The kind of a file TagLib opened, None for classes the player does not handle.
 Kind kindOf(const TagLib::File* file);
-TAudioFormatID formatOf(Kind kind);
 
 // Opens a file of a known kind on a stream (for writing through a copy).
 std::unique_ptr<TagLib::File> openTagFile(Kind kind, TagLib::IOStream* stream);
@@ -40,9 +37,9 @@ inline QString fromTagString(const TagLib::String& text) {
     return QString::fromStdString(text.to8Bit(true));
 }
 
-// Installs, once per process, the ID3v1 text handler that decodes ID3v1 text
-// as UTF-8 when valid, else in the legacy code page, and writes it in the
-// legacy code page.
-void installId3v1TextHandler();
+// Installs, once per process, the ID3v1 text handler that hands ID3v1 text
+// to the program's host functions both ways (UTF-8 when valid, else the
+// legacy code page). `host` must live until the process ends.
+void installId3v1TextHandler(const TagHost* host);
 
 }  // namespace quira::tags

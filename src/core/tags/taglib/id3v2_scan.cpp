@@ -1,9 +1,8 @@
-#include "core/tags/id3v2_scan.h"
+#include "core/tags/taglib/id3v2_scan.h"
 
 #include <algorithm>
 #include <array>
 
-#include <taglib/id3v2synchdata.h>
 #include <zlib.h>
 
 namespace quira::tags {
@@ -17,6 +16,19 @@ quint32 syncsafe(const char* p) {
 quint32 bigEndian(const char* p) {
     return (quint32(quint8(p[0])) << 24) | (quint32(quint8(p[1])) << 16) |
            (quint32(quint8(p[2])) << 8) | quint32(quint8(p[3]));
+}
+
+// Undoes ID3v2 unsynchronisation: every 0xFF 0x00 pair loses its 0x00.
+QByteArray resynchronise(const QByteArray& data) {
+    QByteArray out;
+    out.reserve(data.size());
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        out += data[i];
+        if (quint8(data[i]) == 0xFF && i + 1 < data.size() && data[i + 1] == '\0') {
+            ++i;
+        }
+    }
+    return out;
 }
 
 // Inflates `data`, counting the output; false once `*left` is used up.
@@ -80,9 +92,7 @@ Id3v2Verdict scanId3v2Compression(const ReadAt& read, qint64 budget) {
     QByteArray whole;
     if (wholeUnsynced) {
         const QByteArray raw = read(10, tagEnd - 10);
-        const TagLib::ByteVector decoded = TagLib::ID3v2::SynchData::decode(
-            TagLib::ByteVector(raw.constData(), static_cast<unsigned int>(raw.size())));
-        whole = QByteArray(decoded.data(), static_cast<qsizetype>(decoded.size()));
+        whole = resynchronise(raw);
     }
     const auto readTag = [&](qint64 offset, qint64 length) {
         return wholeUnsynced ? whole.mid(offset - 10, length) : read(offset, length);
@@ -112,9 +122,7 @@ Id3v2Verdict scanId3v2Compression(const ReadAt& read, qint64 budget) {
             // length indicator (ID3v2.4).
             QByteArray data = readTag(pos + 10, std::min(size, end - pos - 10));
             if (version == 4 && ((format & 0x02) != 0 || (tagFlags & 0x80) != 0)) {
-                const TagLib::ByteVector decoded = TagLib::ID3v2::SynchData::decode(
-                    TagLib::ByteVector(data.constData(), static_cast<unsigned int>(data.size())));
-                data = QByteArray(decoded.data(), static_cast<qsizetype>(decoded.size()));
+                data = resynchronise(data);
             }
             QByteArray patched = frame;
             patched.replace(0, 4, "XCMP");
