@@ -293,14 +293,28 @@ void TForm1::applyDialogTheme() {
     // The tabbed panel and the search field look as the theme says; the
     // tab bar's own compact tabs outweigh the theme's.
     m_panel->setStyleSheet(sheet);
-    updateSearchEditSheet();
     m_themeLook = MeasureThemeLook(sheet);
+    updateSearchEditSheet();
     m_dialogTheme = *name;
 }
 
 void TForm1::updateSearchEditSheet() {
-    const QString sheet = m_themeRouter->sheet().isEmpty() ? m_searchSheet
-                                                           : m_themeRouter->sheet() + u'\n' + m_searchSheet;
+    // A field the skin colours needs nothing of the theme but its selection
+    // colours: its own short rule then costs a fraction of what a private
+    // parse of the whole theme keeps per widget, and the skin's font is not
+    // overruled by the theme's font size. A field the skin leaves alone
+    // looks as the theme says.
+    QString sheet;
+    if (m_searchSheet.isEmpty()) {
+        sheet = m_themeRouter->sheet();
+    } else if (m_themeLook.valid) {
+        const QPalette& theme = m_themeLook.widget;
+        sheet = m_searchSheet +
+                QStringLiteral("\nQLineEdit#sEdit1 { selection-background-color: %1; selection-color: %2; }")
+                    .arg(theme.color(QPalette::Highlight).name(), theme.color(QPalette::HighlightedText).name());
+    } else {
+        sheet = m_searchSheet;
+    }
     if (m_searchEdit->styleSheet() != sheet) {
         m_searchEdit->setStyleSheet(sheet);
     }

@@ -98,6 +98,16 @@ TEST(DialogThemeRouterTest, DialogsMenusAndWindowsTakeTheThemeAndTheFaceKeepsIts
         EXPECT_EQ(count->font().pointSizeF(), 8.0);
         // The panel's playlist keeps the themed look.
         expectTone(*form.playlistView()->viewport(), dark);
+        // The search field: the skin's colours ([SearchEdit] Fon=$00171310
+        // or $00FFFFFF) with the theme's selection colours, through a rule of
+        // its own rather than a private copy of the whole theme.
+        auto* search = qobject_cast<QLineEdit*>(form.sectionWidget(u"SearchEdit"));
+        ASSERT_NE(search, nullptr);
+        EXPECT_FALSE(search->styleSheet().contains(u"QMenu"));
+        EXPECT_EQ(search->grab().toImage().pixelColor(2, 2),
+                  QColor(dark ? QStringLiteral("#101317") : QStringLiteral("#ffffff")));
+        const QPalette theme = form.playlistView()->palette();
+        EXPECT_EQ(search->palette().color(QPalette::Highlight), theme.color(QPalette::Highlight));
 
         // Windows shown, a dialog of the face, a menu as it opens.
         later.show();
