@@ -62,8 +62,9 @@ std::unique_ptr<OutputDevice> makeNullDevice();
 std::unique_ptr<OutputDevice> makePulseDevice(QString* error);
 // Without libpulse: when the per-user server's socket (pulseSocketPath of
 // PULSE_SERVER, PULSE_RUNTIME_PATH, XDG_RUNTIME_DIR) takes a connection, a
-// device that loads the library and connects when its first stream opens;
-// else nullptr, and only makePulseDevice can tell.
+// device that loads the library and connects when its first stream opens
+// (when the library cannot be loaded, its streams are silent and stderr says
+// why, once); else nullptr, and only makePulseDevice can tell.
 std::unique_ptr<OutputDevice> makeDeferredPulseDevice();
 // The native socket the server would be reached at: PULSE_SERVER when it is
 // one "unix:/path" (or "/path") entry, else PULSE_RUNTIME_PATH/native, else

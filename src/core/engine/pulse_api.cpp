@@ -9,7 +9,7 @@ LoadedLibrary<PulseApi> load() {
     LoadedLibrary<PulseApi> loaded;
     // dlsym on this handle also searches what it loaded, so libpulse's own
     // functions are found through it.
-    LibraryResolver r({"libpulse-simple.so.0"}, "libpulse-simple", "PulseAudio output");
+    LibraryResolver r({"libpulse-simple.so.0"}, "libpulse-simple", "PulseAudio streams");
     PulseApi& a = loaded.api;
     QUIRA_RESOLVE(r, a.simple_new, pa_simple_new);
     QUIRA_RESOLVE(r, a.simple_free, pa_simple_free);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -88,7 +89,11 @@ public:
     // float; the first stream of that shape takes it, which saves the first
     // track a connection (start-up time). nullptr for a device made before
     // libpulse was loaded: its first stream loads it.
-    explicit PulseDevice(pa_simple* spare) : m_spare(spare) {}
+    explicit PulseDevice(pa_simple* spare) : m_spare(spare) {
+        if (spare == nullptr) {
+            m_silent = makeNullDevice();
+        }
+    }
     ~PulseDevice() override {
         if (m_spare != nullptr) {
             pulseApi()->simple_free(m_spare);
@@ -99,9 +104,16 @@ public:
 
     std::unique_ptr<OutputStream> openStream(int rate, int channels, SampleType type,
                                              QString* error) override {
-        const PulseApi* api = pulseApi(error);
+        QString loadError;
+        const PulseApi* api = pulseApi(&loadError);
         if (api == nullptr) {
-            return nullptr;
+            // Only a device made before the library was tried gets here: it
+            // plays silently, as the automatic choice does when the probe
+            // cannot load the library, and says so once.
+            std::call_once(m_noted, [&loadError] {
+                std::fprintf(stderr, "%s; playing silently.\n", loadError.toUtf8().constData());
+            });
+            return m_silent->openStream(rate, channels, type, error);
         }
         const std::size_t frameBytes =
             static_cast<std::size_t>(channels) * (type == SampleType::Float32 ? 4 : 2);
@@ -128,6 +140,9 @@ public:
 private:
     std::mutex m_mutex;
     pa_simple* m_spare = nullptr;  // guarded by m_mutex
+    // Streams when libpulse cannot be loaded (deferred devices only).
+    std::unique_ptr<OutputDevice> m_silent;
+    std::once_flag m_noted;
 };
 
 bool isAbsoluteWithoutSpaces(const QString& path) {

@@ -152,11 +152,56 @@ TEST(CliEngineLibraries, LocalPlayNeedsNoLibcurlAndAMissingOneIsNamed) {
     EXPECT_TRUE(remote.err.contains("Internet streams need libcurl")) << remote.err.toStdString();
 }
 
+// libpulse loads with the first stream: broken, it is named in one sentence;
+// the automatic choice then plays silently, whether it found the server by
+// its socket (test.sh's server) or had to probe (no server), while the
+// server asked for by name is an error.
+TEST(CliEngineLibraries, ABrokenLibpulseIsNamedAndOnlyTheNamedServerFails) {
+    if (qEnvironmentVariableIsEmpty("QUIRA_TEST_PULSE")) {
+        GTEST_SKIP() << "needs the PulseAudio server of test.sh";
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString libs = dir.filePath(QStringLiteral("libs"));
+    ASSERT_TRUE(QDir().mkpath(libs));
+    ASSERT_TRUE(test::writeFileBytes(libs + QStringLiteral("/libpulse-simple.so.0"), QByteArray("not a library")));
+    const QString input = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(test::writeFileBytes(input, test::toneWav(1000, 0.2, 0.3)));
+    const QString cli = test::binFolder() + QStringLiteral("/quira-cli");
+    const QString libraryPath = QStringLiteral("LD_LIBRARY_PATH=") + libs;
+    const QByteArray sentence = "PulseAudio streams need libpulse-simple, which could not be loaded";
+
+    const struct {
+        const char* what;
+        QStringList env;
+        QStringList options;
+        bool plays;
+    } cases[] = {
+        {"server found by its socket", {libraryPath}, {}, true},
+        {"no server",
+         {QStringLiteral("-u"), QStringLiteral("PULSE_SERVER"), libraryPath,
+          QStringLiteral("PULSE_RUNTIME_PATH=") + dir.filePath(QStringLiteral("none"))},
+         {},
+         true},
+        {"server named", {libraryPath}, {QStringLiteral("--device"), QStringLiteral("default")}, false},
+    };
+    for (const auto& c : cases) {
+        const auto r = test::runProcess(QStringLiteral("env"), QStringList(c.env) << cli << QStringLiteral("play")
+                                                                                  << c.options << input);
+        if (c.plays) {
+            EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(sentence)) << c.what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("playing silently")) << c.what << ": " << r.err.toStdString();
+        } else {
+            EXPECT_NE(r.exitCode, 0) << c.what;
+        }
+    }
+}
+
 // The core decoders' libraries load with the first file of their format: a
 // broken libopenmpt or libvorbisfile first on the library path fails only
 // modules or Ogg files, with a message naming the library, while MP3 and WAV
-// files still render. (libsndfile and libmpg123 cannot be broken this way:
-// libpulse needs them at start.)
+// files still render.
 TEST(CliEngineLibraries, ABrokenDecoderLibraryFailsOnlyItsFormatAndIsNamed) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
