@@ -109,6 +109,16 @@ TEST_F(PulseDevice, LiveServerIsFoundWithoutLibpulseAndTheFirstStreamConnects) {
         << error.toStdString();
 }
 
+TEST_F(PulseDevice, ServerAskedForByNameIsConnectedAtOnceAndItsProbeStreamPlays) {
+    QString note;
+    ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Pulse, 44100, &note));
+    EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    EXPECT_FALSE(engine::deviceState().isNull);
+    EXPECT_TRUE(libpulseMapped());
+    // The first stream of the probe's shape takes the probe's connection.
+    playShortTone(*engine::outputDevice());
+}
+
 TEST_F(PulseDevice, SessionRuntimeFolderIsLookedInWhenNoVariableNamesTheServer) {
     // XDG_RUNTIME_DIR/pulse as a link to the test server's folder.
     const QString runtime = qEnvironmentVariable("PULSE_RUNTIME_PATH");
