@@ -156,7 +156,13 @@ bool initDevice(DeviceChoice choice, int rate, QString* note) {
         return true;
     }
     QString error;
-    if (choice != DeviceChoice::Null) {
+    if (choice == DeviceChoice::Automatic) {
+        // A server plainly there: connect when the first stream opens. An
+        // explicit choice keeps the full probe, so it fails here, not at the
+        // first play, when the server does not take our client.
+        g_device = makeDeferredPulseDevice();
+    }
+    if (!g_device && choice != DeviceChoice::Null) {
         g_device = makePulseDevice(&error);
         if (!g_device && choice == DeviceChoice::Pulse) {
             setLastError(kErrDevice);

@@ -5,6 +5,9 @@
 // device that swallows audio at real-time pace. QUIRA_AUDIO_DEVICE=null picks
 // the null device; "default" or unset tries PulseAudio and falls back to the
 // null device when no server answers (the caller is told, to say so once).
+// libpulse is loaded on first use: a server found by its socket gets a device
+// that loads the library and connects when the first stream opens, so an idle
+// player neither maps libpulse nor holds a connection.
 //
 // Threads: initOutputDevice() on the UI thread, once. An OutputStream is
 // used by the one thread that writes to it (a channel's output thread).
@@ -54,7 +57,19 @@ bool parseDeviceChoice(const QString& text, DeviceChoice* choice);
 DeviceChoice deviceChoiceFromEnvironment();
 
 std::unique_ptr<OutputDevice> makeNullDevice();
-// nullptr and `error` when no PulseAudio server answers.
+// Loads libpulse and connects now (a stream kept for the first track);
+// nullptr and `error` when the library is missing or no server answers.
 std::unique_ptr<OutputDevice> makePulseDevice(QString* error);
+// Without libpulse: when the per-user server's socket (pulseSocketPath of
+// PULSE_SERVER, PULSE_RUNTIME_PATH, XDG_RUNTIME_DIR) takes a connection, a
+// device that loads the library and connects when its first stream opens
+// (when the library cannot be loaded, its streams are silent and stderr says
+// why, once); else nullptr, and only makePulseDevice can tell.
+std::unique_ptr<OutputDevice> makeDeferredPulseDevice();
+// The native socket the server would be reached at: PULSE_SERVER when it is
+// one "unix:/path" (or "/path") entry, else PULSE_RUNTIME_PATH/native, else
+// XDG_RUNTIME_DIR/pulse/native. Empty when the server is named another way
+// (a list, a host, tcp) or no folder is known; libpulse then has to look.
+QString pulseSocketPath(const QString& server, const QString& runtimePath, const QString& xdgRuntimeDir);
 
 }  // namespace quira::engine

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <vector>
+
 #include "core/engine/bass_deck_fx.h"
 #include "core/engine/wav_format.h"
 #include "support/audio_fixtures.h"
@@ -152,21 +154,60 @@ TEST(CliEngineLibraries, LocalPlayNeedsNoLibcurlAndAMissingOneIsNamed) {
     EXPECT_TRUE(remote.err.contains("Internet streams need libcurl")) << remote.err.toStdString();
 }
 
-// The core decoders' libraries load with the first file of their format: a
-// broken libopenmpt or libvorbisfile first on the library path fails only
-// modules or Ogg files, with a message naming the library, while MP3 and WAV
-// files still render. (libsndfile and libmpg123 cannot be broken this way:
-// libpulse needs them at start.)
-TEST(CliEngineLibraries, ABrokenDecoderLibraryFailsOnlyItsFormatAndIsNamed) {
+// libpulse loads with the first stream: broken, it is named in one sentence;
+// the automatic choice then plays silently, whether it found the server by
+// its socket (test.sh's server) or had to probe (no server), while the
+// server asked for by name is an error.
+TEST(CliEngineLibraries, ABrokenLibpulseIsNamedAndOnlyTheNamedServerFails) {
+    if (qEnvironmentVariableIsEmpty("QUIRA_TEST_PULSE")) {
+        GTEST_SKIP() << "needs the PulseAudio server of test.sh";
+    }
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString libs = dir.filePath(QStringLiteral("libs"));
     ASSERT_TRUE(QDir().mkpath(libs));
-    for (const char* name : {"libopenmpt.so.0", "libvorbisfile.so.3"}) {
-        ASSERT_TRUE(test::writeFileBytes(libs + QLatin1Char('/') + QLatin1String(name), QByteArray("not a library")));
-    }
+    ASSERT_TRUE(test::writeFileBytes(libs + QStringLiteral("/libpulse-simple.so.0"), QByteArray("not a library")));
+    const QString input = dir.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(test::writeFileBytes(input, test::toneWav(1000, 0.2, 0.3)));
     const QString cli = test::binFolder() + QStringLiteral("/quira-cli");
-    const QString env = QStringLiteral("LD_LIBRARY_PATH=") + libs;
+    const QString libraryPath = QStringLiteral("LD_LIBRARY_PATH=") + libs;
+    const QByteArray sentence = "PulseAudio streams need libpulse-simple, which could not be loaded";
+
+    const struct {
+        const char* what;
+        QStringList env;
+        QStringList options;
+        bool plays;
+    } cases[] = {
+        {"server found by its socket", {libraryPath}, {}, true},
+        {"no server",
+         {QStringLiteral("-u"), QStringLiteral("PULSE_SERVER"), libraryPath,
+          QStringLiteral("PULSE_RUNTIME_PATH=") + dir.filePath(QStringLiteral("none"))},
+         {},
+         true},
+        {"server named", {libraryPath}, {QStringLiteral("--device"), QStringLiteral("default")}, false},
+    };
+    for (const auto& c : cases) {
+        const auto r = test::runProcess(QStringLiteral("env"), QStringList(c.env) << cli << QStringLiteral("play")
+                                                                                  << c.options << input);
+        if (c.plays) {
+            EXPECT_EQ(r.exitCode, 0) << c.what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains(sentence)) << c.what << ": " << r.err.toStdString();
+            EXPECT_TRUE(r.err.contains("playing silently")) << c.what << ": " << r.err.toStdString();
+        } else {
+            EXPECT_NE(r.exitCode, 0) << c.what;
+        }
+    }
+}
+
+// The core decoders' libraries load with the first file of their format: a
+// broken libopenmpt or libvorbisfile first on the library path fails only
+// modules or Ogg files, with a message naming the library, while MP3 and WAV
+// files still render.
+TEST(CliEngineLibraries, ABrokenDecoderLibraryFailsOnlyItsFormatAndIsNamed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cli = test::binFolder() + QStringLiteral("/quira-cli");
     const QString wav = dir.filePath(QStringLiteral("tone.wav"));
     ASSERT_TRUE(test::writeFileBytes(wav, test::toneWav(1000, 0.5, 0.5)));
     const QString mp3 = dir.filePath(QStringLiteral("tone.mp3"));
@@ -177,26 +218,48 @@ TEST(CliEngineLibraries, ABrokenDecoderLibraryFailsOnlyItsFormatAndIsNamed) {
     const QString ogg = dir.filePath(QStringLiteral("tone.ogg"));
     ASSERT_TRUE(test::writeFileBytes(ogg, QByteArray("OggS") + QByteArray(4096, '\0')));
 
-    for (const QString& input : {mp3, wav}) {
-        const QString out = input + QStringLiteral(".out.wav");
-        const auto r = test::runProcess(QStringLiteral("env"), {env, cli, QStringLiteral("render"), input, out});
-        EXPECT_EQ(r.exitCode, 0) << input.toStdString() << ": " << r.err.toStdString();
-        const test::Pcm pcm = test::parseWav(test::readFileBytes(out));
-        ASSERT_FALSE(pcm.samples.empty()) << input.toStdString();
-        EXPECT_GT(test::peak(pcm.channel(0)), 0.3f) << input.toStdString();
-    }
-    const struct {
+    struct Refused {
         QString input;
         const char* message;
-    } refused[] = {
-        {module, "Tracker modules need libopenmpt, which could not be loaded"},
-        {ogg, "Ogg Vorbis files need libvorbisfile, which could not be loaded"},
     };
-    for (const auto& c : refused) {
-        const auto r = test::runProcess(QStringLiteral("env"), {env, cli, QStringLiteral("render"), c.input,
-                                                                dir.filePath(QStringLiteral("refused.wav"))});
-        EXPECT_NE(r.exitCode, 0) << c.input.toStdString();
-        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    // libsndfile and libmpg123 can be broken too: nothing maps them at
+    // start (libpulse, which needs libsndfile, loads with the first stream).
+    const struct {
+        std::vector<const char*> broken;
+        QStringList rendered;
+        std::vector<Refused> refused;
+    } rounds[] = {
+        {{"libopenmpt.so.0", "libvorbisfile.so.3"},
+         {mp3, wav},
+         {{module, "Tracker modules need libopenmpt, which could not be loaded"},
+          {ogg, "Ogg Vorbis files need libvorbisfile, which could not be loaded"}}},
+        {{"libsndfile.so.1", "libmpg123.so.0"},
+         {},
+         {{wav, "WAV and AIFF files need libsndfile, which could not be loaded"},
+          {mp3, "MP3 files need libmpg123, which could not be loaded"}}},
+    };
+    int round = 0;
+    for (const auto& r : rounds) {
+        const QString libs = dir.filePath(QStringLiteral("libs%1").arg(++round));
+        ASSERT_TRUE(QDir().mkpath(libs));
+        for (const char* name : r.broken) {
+            ASSERT_TRUE(test::writeFileBytes(libs + QLatin1Char('/') + QLatin1String(name), QByteArray("not a library")));
+        }
+        const QString env = QStringLiteral("LD_LIBRARY_PATH=") + libs;
+        for (const QString& input : r.rendered) {
+            const QString out = input + QStringLiteral(".out.wav");
+            const auto p = test::runProcess(QStringLiteral("env"), {env, cli, QStringLiteral("render"), input, out});
+            EXPECT_EQ(p.exitCode, 0) << input.toStdString() << ": " << p.err.toStdString();
+            const test::Pcm pcm = test::parseWav(test::readFileBytes(out));
+            ASSERT_FALSE(pcm.samples.empty()) << input.toStdString();
+            EXPECT_GT(test::peak(pcm.channel(0)), 0.3f) << input.toStdString();
+        }
+        for (const Refused& c : r.refused) {
+            const auto p = test::runProcess(QStringLiteral("env"), {env, cli, QStringLiteral("render"), c.input,
+                                                                    dir.filePath(QStringLiteral("refused.wav"))});
+            EXPECT_NE(p.exitCode, 0) << c.input.toStdString();
+            EXPECT_TRUE(p.err.contains(c.message)) << p.err.toStdString();
+        }
     }
 }
 

@@ -76,7 +76,9 @@ protected:
         if (qEnvironmentVariableIsEmpty("QUIRA_TEST_PULSE")) {
             return;
         }
-        AudioDeviceChoice = engine::DeviceChoice::Pulse;
+        // The player's own choice: the server is found by its socket and
+        // connected to when the first track plays.
+        AudioDeviceChoice = engine::DeviceChoice::Automatic;
     }
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("QUIRA_TEST_PULSE")) {
@@ -88,6 +90,8 @@ protected:
         m_deck = std::make_unique<TBassDeckFX>(m_dispatcher);
         ASSERT_TRUE(m_deck->initError().isEmpty()) << m_deck->initError().toStdString();
         ASSERT_FALSE(engine::deviceState().isNull);
+        // Nothing played yet: libpulse is not loaded.
+        EXPECT_FALSE(test::readFileBytes(QStringLiteral("/proc/self/maps")).contains("/libpulse"));
         m_deck->Eqalizer->AutoLoad();
         m_deck->OnEndPlay = [this](TBassDeck*) { m_ended = true; };
     }
