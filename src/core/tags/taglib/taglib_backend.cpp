@@ -217,8 +217,8 @@ bool TagLibBackend::analyse(const QString& fileName, Analysis* out, QString* err
     return true;
 }
 
-bool TagLibBackend::saveFields(const TagTarget& target, const FieldChanges& changes,
-                               QString* error) const {
+bool editTagFile(const TagTarget& target, QString* error,
+                 const std::function<bool(TagLib::File& file, QString* why)>& edit) {
     return editFileAtomically(
         target.path,
         [&](FdStream& stream, QString* why) {
@@ -230,41 +230,48 @@ bool TagLibBackend::saveFields(const TagTarget& target, const FieldChanges& chan
                 *why = QStringLiteral("the file is no longer a %1 file").arg(target.formatName);
                 return false;
             }
-            // Merge into what the file holds: setProperties() drops every
-            // field missing from the map it is given.
-            TagLib::PropertyMap properties = file->properties();
-            for (int field = 0; field < kFieldCount; ++field) {
-                if (!changes[field]) {
-                    continue;
-                }
-                TagLib::String key = kPropertyKeys[field];
-                // A comment read from DESCRIPTION is written back there.
-                if (field == Comment && !properties.contains(key) &&
-                    properties.contains("DESCRIPTION")) {
-                    key = "DESCRIPTION";
-                }
-                if (changes[field]->isEmpty()) {
-                    properties.erase(key);
-                } else {
-                    properties.replace(key, TagLib::StringList(toTagString(*changes[field])));
-                }
-            }
-            file->setProperties(properties);
-            if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
-                for (int field = 0; field < kFieldCount; ++field) {
-                    if (changes[field]) {
-                        updateAsfAliases(asf->tag(), field, *changes[field]);
-                    }
-                }
-            }
-            auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.get());
-            const bool saved = mpeg != nullptr ? saveMpeg(*mpeg) : file->save();
-            if (!saved) {
-                *why = QStringLiteral("the tags could not be written");
-            }
-            return saved;
+            return edit(*file, why);
         },
         error);
+}
+
+bool TagLibBackend::saveFields(const TagTarget& target, const FieldChanges& changes,
+                               QString* error) const {
+    return editTagFile(target, error, [&](TagLib::File& file, QString* why) {
+        // Merge into what the file holds: setProperties() drops every
+        // field missing from the map it is given.
+        TagLib::PropertyMap properties = file.properties();
+        for (int field = 0; field < kFieldCount; ++field) {
+            if (!changes[field]) {
+                continue;
+            }
+            TagLib::String key = kPropertyKeys[field];
+            // A comment read from DESCRIPTION is written back there.
+            if (field == Comment && !properties.contains(key) &&
+                properties.contains("DESCRIPTION")) {
+                key = "DESCRIPTION";
+            }
+            if (changes[field]->isEmpty()) {
+                properties.erase(key);
+            } else {
+                properties.replace(key, TagLib::StringList(toTagString(*changes[field])));
+            }
+        }
+        file.setProperties(properties);
+        if (auto* asf = dynamic_cast<TagLib::ASF::File*>(&file)) {
+            for (int field = 0; field < kFieldCount; ++field) {
+                if (changes[field]) {
+                    updateAsfAliases(asf->tag(), field, *changes[field]);
+                }
+            }
+        }
+        auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file);
+        const bool saved = mpeg != nullptr ? saveMpeg(*mpeg) : file.save();
+        if (!saved) {
+            *why = QStringLiteral("the tags could not be written");
+        }
+        return saved;
+    });
 }
 
 }  // namespace quira::tags

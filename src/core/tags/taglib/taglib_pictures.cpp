@@ -160,85 +160,74 @@ std::vector<Picture> TagLibBackend::readPictures(const TagTarget& target, Pictur
 // file's class alone says where they go.
 bool TagLibBackend::savePictures(const TagTarget& target, PictureHome /*home*/,
                                  const std::vector<Picture>& added, QString* error) const {
-    return editFileAtomically(
-        target.path,
-        [&](FdStream& stream, QString* why) {
-            if (!defuseCopy(stream, why)) {
-                return false;
+    return editTagFile(target, error, [&](TagLib::File& file, QString* why) {
+        bool saved = false;
+        if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(&file)) {
+            TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
+            if (mpeg->hasID3v2Tag() && mpeg->ID3v2Tag()->header()->majorVersion() == 3) {
+                version = TagLib::ID3v2::v3;
             }
-            const std::unique_ptr<TagLib::File> file = openTagFile(target.kind, &stream);
-            if (!file || !file->isValid()) {
-                *why = QStringLiteral("the file is no longer a %1 file").arg(target.formatName);
-                return false;
+            TagLib::ID3v2::Tag* tag = mpeg->ID3v2Tag(true);
+            for (const Picture& picture : added) {
+                auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+                frame->setMimeType(
+                    TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
+                frame->setDescription(toTagString(picture.description));
+                frame->setType(
+                    static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(picture.type));
+                frame->setPicture(toVector(picture.data));
+                frame->setTextEncoding(TagLib::String::UTF16);
+                tag->addFrame(frame);
             }
-            bool saved = false;
-            if (auto* mpeg = dynamic_cast<TagLib::MPEG::File*>(file.get())) {
-                TagLib::ID3v2::Version version = TagLib::ID3v2::v4;
-                if (mpeg->hasID3v2Tag() && mpeg->ID3v2Tag()->header()->majorVersion() == 3) {
-                    version = TagLib::ID3v2::v3;
-                }
-                TagLib::ID3v2::Tag* tag = mpeg->ID3v2Tag(true);
-                for (const Picture& picture : added) {
-                    auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
-                    frame->setMimeType(
-                        TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
-                    frame->setDescription(toTagString(picture.description));
-                    frame->setType(
-                        static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(picture.type));
-                    frame->setPicture(toVector(picture.data));
-                    frame->setTextEncoding(TagLib::String::UTF16);
-                    tag->addFrame(frame);
-                }
-                int tags = TagLib::MPEG::File::ID3v2;
-                if (mpeg->hasID3v1Tag()) {
-                    tags |= TagLib::MPEG::File::ID3v1;
-                }
-                if (mpeg->hasAPETag()) {
-                    tags |= TagLib::MPEG::File::APE;
-                }
-                saved = mpeg->save(tags, TagLib::File::StripNone, version,
-                                   TagLib::File::DoNotDuplicate);
-            } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(file.get())) {
-                for (const Picture& picture : added) {
-                    auto* block = new TagLib::FLAC::Picture;
-                    block->setMimeType(
-                        TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
-                    block->setDescription(toTagString(picture.description));
-                    block->setType(static_cast<TagLib::FLAC::Picture::Type>(picture.type));
-                    block->setData(toVector(picture.data));
-                    int width = 0;
-                    int height = 0;
-                    if (imageHeaderSize(picture.data, &width, &height)) {
-                        block->setWidth(width);
-                        block->setHeight(height);
-                        block->setColorDepth(24);
-                    }
-                    if (block->render().size() > kFlacBlockLimit) {
-                        delete block;
-                        *why = QStringLiteral("the picture is too big for a FLAC file");
-                        return false;
-                    }
-                    flac->addPicture(block);
-                }
-                saved = flac->save();
-            } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(file.get())) {
-                for (const Picture& picture : added) {
-                    TagLib::ASF::Picture asfPicture;
-                    asfPicture.setMimeType(
-                        TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
-                    asfPicture.setDescription(toTagString(picture.description));
-                    asfPicture.setType(static_cast<TagLib::ASF::Picture::Type>(picture.type));
-                    asfPicture.setPicture(toVector(picture.data));
-                    asf->tag()->addAttribute("WM/Picture", TagLib::ASF::Attribute(asfPicture));
-                }
-                saved = asf->save();
+            int tags = TagLib::MPEG::File::ID3v2;
+            if (mpeg->hasID3v1Tag()) {
+                tags |= TagLib::MPEG::File::ID3v1;
             }
-            if (!saved) {
-                *why = QStringLiteral("the picture could not be written");
+            if (mpeg->hasAPETag()) {
+                tags |= TagLib::MPEG::File::APE;
             }
-            return saved;
-        },
-        error);
+            saved =
+                mpeg->save(tags, TagLib::File::StripNone, version, TagLib::File::DoNotDuplicate);
+        } else if (auto* flac = dynamic_cast<TagLib::FLAC::File*>(&file)) {
+            for (const Picture& picture : added) {
+                auto* block = new TagLib::FLAC::Picture;
+                block->setMimeType(
+                    TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
+                block->setDescription(toTagString(picture.description));
+                block->setType(static_cast<TagLib::FLAC::Picture::Type>(picture.type));
+                block->setData(toVector(picture.data));
+                int width = 0;
+                int height = 0;
+                if (imageHeaderSize(picture.data, &width, &height)) {
+                    block->setWidth(width);
+                    block->setHeight(height);
+                    block->setColorDepth(24);
+                }
+                if (block->render().size() > kFlacBlockLimit) {
+                    delete block;
+                    *why = QStringLiteral("the picture is too big for a FLAC file");
+                    return false;
+                }
+                flac->addPicture(block);
+            }
+            saved = flac->save();
+        } else if (auto* asf = dynamic_cast<TagLib::ASF::File*>(&file)) {
+            for (const Picture& picture : added) {
+                TagLib::ASF::Picture asfPicture;
+                asfPicture.setMimeType(
+                    TagLib::String(picture.mime.constData(), TagLib::String::Latin1));
+                asfPicture.setDescription(toTagString(picture.description));
+                asfPicture.setType(static_cast<TagLib::ASF::Picture::Type>(picture.type));
+                asfPicture.setPicture(toVector(picture.data));
+                asf->tag()->addAttribute("WM/Picture", TagLib::ASF::Attribute(asfPicture));
+            }
+            saved = asf->save();
+        }
+        if (!saved) {
+            *why = QStringLiteral("the picture could not be written");
+        }
+        return saved;
+    });
 }
 
 }  // namespace quira::tags
