@@ -55,11 +55,10 @@ outside=$(convert "$WORK/shot.png" -crop 4x4+0+0 +repage -format '%[fx:maxima.r]
 # the probe speaks HTTP itself, and libcurl waits for the first stream.
 netlibs=$(grep -Eo '/[^ ]*lib(Qt6Network|gssapi_krb5|krb5|curl)\.so[^ ]*' "/proc/$QUIRA_PID/maps" | sort -u || true)
 [ -z "$netlibs" ] || fail "network libraries mapped at idle: $netlibs"
-# Nor TagLib (the saved list carries its titles, no file is read), nor, with
-# a sound server there to be found by its socket, libpulse and the codec
-# libraries it and the decoder add-ons would bring: all wait for the first play.
-idle_libs='tag'
-[ "${QUIRA_TEST_PULSE:-}" = 1 ] && idle_libs='tag|pulse|pulse-simple|pulsecommon-[0-9.]+|sndfile|FLAC|opus|opusfile|wavpack|vorbisenc'
+# Nor TagLib (the saved list carries its titles, no file is read), nor
+# libpulse and the codec libraries it and the decoder add-ons would bring:
+# the sound server is looked for when the first stream opens.
+idle_libs='tag|pulse|pulse-simple|pulsecommon-[0-9.]+|sndfile|FLAC|opus|opusfile|wavpack|vorbisenc'
 audiolibs=$(grep -Eo "/[^ ]*lib($idle_libs)\.so[^ ]*" "/proc/$QUIRA_PID/maps" | sort -u || true)
 [ -z "$audiolibs" ] || fail "audio or tag libraries mapped at idle: $audiolibs"
 

@@ -150,27 +150,29 @@ void setLastError(int code) {
 QString lastErrorDetail() { return t_lastDetail; }
 void setLastErrorDetail(const QString& detail) { t_lastDetail = detail; }
 
-bool initDevice(DeviceChoice choice, int rate, QString* note) {
+bool initDevice(DeviceChoice choice, int rate) {
     std::lock_guard lock(g_deviceMutex);
     if (g_state.ready) {
         return true;
     }
-    QString error;
     if (choice == DeviceChoice::Automatic) {
-        // A server plainly there: connect when the first stream opens. An
+        // Nothing of libpulse is loaded, and no connection held, before the
+        // first stream: a server whose socket plainly answers is connected
+        // then, and failures are errors; any other set-up is looked for then,
+        // and no server there means silence with a note on stderr. An
         // explicit choice keeps the full probe, so it fails here, not at the
         // first play, when the server does not take our client.
         g_device = makeDeferredPulseDevice();
-    }
-    if (!g_device && choice != DeviceChoice::Null) {
+        if (!g_device) {
+            g_device = makeLookingPulseDevice();
+        }
+    } else if (choice == DeviceChoice::Pulse) {
+        QString error;
         g_device = makePulseDevice(&error);
-        if (!g_device && choice == DeviceChoice::Pulse) {
+        if (!g_device) {
             setLastError(kErrDevice);
             setLastErrorDetail(error);
             return false;
-        }
-        if (!g_device && note != nullptr) {
-            *note = QStringLiteral("No sound server answers (%1); playing silently.").arg(error);
         }
     }
     if (!g_device) {

@@ -65,9 +65,10 @@ struct DeviceState {
     QString name;
 };
 
-// Opens the device once; later calls return true at once. `note` gets a text
-// to show once when the choice fell back to the null device.
-bool initDevice(DeviceChoice choice, int rate, QString* note);
+// Opens the device once; later calls return true at once. The automatic
+// choice never fails here: with no sound server its streams play silently
+// (stderr says why, once, when the first one opens).
+bool initDevice(DeviceChoice choice, int rate);
 void freeDevice();
 DeviceState deviceState();
 OutputDevice* outputDevice();

@@ -64,8 +64,13 @@ std::unique_ptr<OutputDevice> makePulseDevice(QString* error);
 // PULSE_SERVER, PULSE_RUNTIME_PATH, XDG_RUNTIME_DIR) takes a connection, a
 // device that loads the library and connects when its first stream opens
 // (when the library cannot be loaded, its streams are silent and stderr says
-// why, once); else nullptr, and only makePulseDevice can tell.
+// why, once); else nullptr, and only libpulse can tell.
 std::unique_ptr<OutputDevice> makeDeferredPulseDevice();
+// Without libpulse either, for a server found no other way: the first stream
+// loads the library and looks for the server as makePulseDevice does; when
+// none answers (or the library is missing), that stream and every later one
+// is silent and stderr says why, once.
+std::unique_ptr<OutputDevice> makeLookingPulseDevice();
 // The native socket the server would be reached at: PULSE_SERVER when it is
 // one "unix:/path" (or "/path") entry, else PULSE_RUNTIME_PATH/native, else
 // XDG_RUNTIME_DIR/pulse/native. Empty when the server is named another way

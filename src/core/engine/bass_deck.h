@@ -68,8 +68,6 @@ extern QString OpenDialogFilter;
 extern QString SupportedExts;
 // Which output device InitBassDevice opens (quira-cli --device, QUIRA_AUDIO_DEVICE).
 extern engine::DeviceChoice AudioDeviceChoice;
-// Set when the device set-up fell back to the null device: say it once.
-extern QString DeviceNote;
 
 enum EngineMessage { kMsgTypeNotSupported = 0, kMsgFileMissing = 1, kMsgStreamFailed = 2, kMsgPlayFailed = 3 };
 // Each text ends with CR LF.

@@ -1,7 +1,6 @@
 #include "core/engine/bass_deck_fx.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "core/engine/audio_layer.h"
 #include "core/engine/channel.h"
@@ -39,14 +38,9 @@ bool g_floatProbe = false;
 
 // The FX device set-up: the device itself, then the float probe.
 bool fxDeviceInit(void* /*handle*/, bool /*tryMaxRate*/, QString* error) {
-    QString note;
-    if (!engine::initDevice(AudioDeviceChoice, 44100, &note)) {
+    if (!engine::initDevice(AudioDeviceChoice, 44100)) {
         *error = QStringLiteral("BASS.DLL not Loaded!\r") + BassErrorText(-7);
         return false;
-    }
-    if (!note.isEmpty() && DeviceNote.isEmpty()) {
-        DeviceNote = note;
-        std::fprintf(stderr, "%s\n", note.toUtf8().constData());
     }
     g_floatProbe = engine::probeFloatOutput();
     FloatFlag = g_floatProbe ? 256 : 0;

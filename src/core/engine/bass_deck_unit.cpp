@@ -22,7 +22,6 @@ QString PluginExts;
 QString OpenDialogFilter;
 QString SupportedExts;
 engine::DeviceChoice AudioDeviceChoice = engine::deviceChoiceFromEnvironment();
-QString DeviceNote;
 
 const char16_t* const EngineMessages[2][4] = {
     {u"Unknown file type\r\n", u"File is not exists\r\n", u"Stream is not created\r\n",
@@ -138,14 +137,9 @@ bool InitBassDevice(void* handle, bool tryMaxRate, QString* error) {
     } else {
         // The sound server resamples each stream itself, so the device is
         // opened at 44100 Hz and streams keep their own rates.
-        QString note;
-        if (!engine::initDevice(AudioDeviceChoice, 44100, &note)) {
+        if (!engine::initDevice(AudioDeviceChoice, 44100)) {
             *error = QStringLiteral("BASS.DLL not Loaded!\r") + BassErrorText(-7);
             return false;
-        }
-        if (!note.isEmpty() && DeviceNote.isEmpty()) {
-            DeviceNote = note;
-            std::fprintf(stderr, "%s\n", note.toUtf8().constData());
         }
     }
     DeviceReady = true;

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -83,14 +84,20 @@ pa_simple* connect(const PulseApi& api, int rate, int channels, SampleType type,
     return simple;
 }
 
+// How a device came to be, which says what a failed first stream means.
+enum class PulseStart {
+    Probed,       // the server took a probe stream at init
+    SocketFound,  // its socket answered at init; libpulse not loaded yet
+    Unknown,      // nothing found without libpulse: the first stream looks
+};
+
 class PulseDevice final : public OutputDevice {
 public:
-    // `spare`: the stream that proved the server answers, at 44100 Hz stereo
-    // float; the first stream of that shape takes it, which saves the first
-    // track a connection (start-up time). nullptr for a device made before
-    // libpulse was loaded: its first stream loads it.
-    explicit PulseDevice(pa_simple* spare) : m_spare(spare) {
-        if (spare == nullptr) {
+    // `spare` (Probed only): the stream that proved the server answers, at
+    // 44100 Hz stereo float; the first stream of that shape takes it, which
+    // saves the first track a connection (start-up time).
+    PulseDevice(PulseStart start, pa_simple* spare) : m_start(start), m_spare(spare) {
+        if (start != PulseStart::Probed) {
             m_silent = makeNullDevice();
         }
     }
@@ -104,16 +111,19 @@ public:
 
     std::unique_ptr<OutputStream> openStream(int rate, int channels, SampleType type,
                                              QString* error) override {
+        if (m_noServer.load()) {
+            return m_silent->openStream(rate, channels, type, error);
+        }
         QString loadError;
         const PulseApi* api = pulseApi(&loadError);
         if (api == nullptr) {
             // Only a device made before the library was tried gets here: it
-            // plays silently, as the automatic choice does when the probe
-            // cannot load the library, and says so once.
-            std::call_once(m_noted, [&loadError] {
-                std::fprintf(stderr, "%s; playing silently.\n", loadError.toUtf8().constData());
-            });
-            return m_silent->openStream(rate, channels, type, error);
+            // plays silently, as the probe at init did when it could not load
+            // the library, and says so once.
+            return silently(m_start == PulseStart::Unknown
+                                ? QStringLiteral("No sound server answers (%1); playing silently.").arg(loadError)
+                                : loadError + QStringLiteral("; playing silently."),
+                            rate, channels, type, error);
         }
         const std::size_t frameBytes =
             static_cast<std::size_t>(channels) * (type == SampleType::Float32 ? 4 : 2);
@@ -124,24 +134,48 @@ public:
                 return std::make_unique<PulseStream>(*api, spare, rate, frameBytes);
             }
         }
-        pa_simple* simple = connect(*api, rate, channels, type, error);
+        QString connectError;
+        pa_simple* simple = connect(*api, rate, channels, type, &connectError);
         if (simple == nullptr) {
+            // A device that never found a server takes the first refusal as
+            // "none here", as the probe at init would have; once a stream
+            // played, a failure is the server's and is reported.
+            if (m_start == PulseStart::Unknown && !m_connected.load()) {
+                return silently(QStringLiteral("No sound server answers (%1); playing silently.").arg(connectError),
+                                rate, channels, type, error);
+            }
+            if (error != nullptr) {
+                *error = connectError;
+            }
             return nullptr;
         }
+        m_connected = true;
         return std::make_unique<PulseStream>(*api, simple, rate, frameBytes);
     }
     bool isNull() const override { return false; }
     QString name() const override { return QStringLiteral("PulseAudio"); }
-    // The probe stream was float and the server took it; a server found by
-    // its socket is not asked, as PulseAudio (and PipeWire's server for it)
-    // takes float32 streams everywhere.
+    // The probe stream was float and the server took it; a server found
+    // later is not asked, as PulseAudio (and PipeWire's server for it) takes
+    // float32 streams everywhere, and the silent device takes anything.
     bool floatSupported() override { return true; }
 
 private:
+    // From now on every stream plays silently; `note` goes out once.
+    std::unique_ptr<OutputStream> silently(const QString& note, int rate, int channels, SampleType type,
+                                           QString* error) {
+        m_noServer = true;
+        std::call_once(m_noted, [&note] { std::fprintf(stderr, "%s\n", note.toUtf8().constData()); });
+        return m_silent->openStream(rate, channels, type, error);
+    }
+
+    const PulseStart m_start;
     std::mutex m_mutex;
     pa_simple* m_spare = nullptr;  // guarded by m_mutex
-    // Streams when libpulse cannot be loaded (deferred devices only).
+    // Streams when no server is there or libpulse cannot be loaded (devices
+    // made without the library only).
     std::unique_ptr<OutputDevice> m_silent;
+    std::atomic<bool> m_noServer{false};
+    std::atomic<bool> m_connected{false};
     std::once_flag m_noted;
 };
 
@@ -203,7 +237,11 @@ std::unique_ptr<OutputDevice> makeDeferredPulseDevice() {
     if (path.isEmpty() || !unixSocketAnswers(path)) {
         return nullptr;
     }
-    return std::make_unique<PulseDevice>(nullptr);
+    return std::make_unique<PulseDevice>(PulseStart::SocketFound, nullptr);
+}
+
+std::unique_ptr<OutputDevice> makeLookingPulseDevice() {
+    return std::make_unique<PulseDevice>(PulseStart::Unknown, nullptr);
 }
 
 std::unique_ptr<OutputDevice> makePulseDevice(QString* error) {
@@ -217,7 +255,7 @@ std::unique_ptr<OutputDevice> makePulseDevice(QString* error) {
     if (probe == nullptr) {
         return nullptr;
     }
-    return std::make_unique<PulseDevice>(probe);
+    return std::make_unique<PulseDevice>(PulseStart::Probed, probe);
 }
 
 }  // namespace quira::engine

@@ -1,8 +1,8 @@
 // How the automatic device choice finds the sound server: a server whose
 // socket answers gets a device that loads libpulse and connects only when the
-// first stream opens; anything else goes through libpulse's full probe and
-// falls back to the null device as before. Each test runs in its own
-// process, so the maps start without libpulse.
+// first stream opens; anything else is looked for through libpulse when the
+// first stream opens, and with nobody there the streams play silently. Each
+// test runs in its own process, so the maps start without libpulse.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +11,13 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "core/engine/audio_layer.h"
@@ -93,9 +95,7 @@ protected:
 };
 
 TEST_F(PulseDevice, LiveServerIsFoundWithoutLibpulseAndTheFirstStreamConnects) {
-    QString note;
-    ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Automatic, 44100, &note));
-    EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Automatic, 44100));
     EXPECT_FALSE(engine::deviceState().isNull);
     EXPECT_EQ(engine::deviceState().name, QStringLiteral("PulseAudio"));
     EXPECT_TRUE(engine::probeFloatOutput());
@@ -110,9 +110,7 @@ TEST_F(PulseDevice, LiveServerIsFoundWithoutLibpulseAndTheFirstStreamConnects) {
 }
 
 TEST_F(PulseDevice, ServerAskedForByNameIsConnectedAtOnceAndItsProbeStreamPlays) {
-    QString note;
-    ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Pulse, 44100, &note));
-    EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Pulse, 44100));
     EXPECT_FALSE(engine::deviceState().isNull);
     EXPECT_TRUE(libpulseMapped());
     // The first stream of the probe's shape takes the probe's connection.
@@ -128,14 +126,27 @@ TEST_F(PulseDevice, SessionRuntimeFolderIsLookedInWhenNoVariableNamesTheServer) 
     ScopedEnv runtimePath("PULSE_RUNTIME_PATH", std::nullopt);
     ScopedEnv xdg("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
 
-    QString note;
-    ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Automatic, 44100, &note));
-    EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Automatic, 44100));
     EXPECT_FALSE(engine::deviceState().isNull);
     EXPECT_FALSE(libpulseMapped());
 }
 
-TEST_F(PulseDevice, ServerThatIsNotThereFallsBackToTheNullDeviceWithANote) {
+// What the process writes to stderr while `body` runs.
+template <typename Body>
+QByteArray stderrOf(const QString& file, Body body) {
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+    body();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    return test::readFileBytes(file);
+}
+
+TEST_F(PulseDevice, ServerThatIsNotThereIsLookedForAtTheFirstStreamWhichThenPlaysSilently) {
     ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("stale"))));
     ASSERT_TRUE(makeStaleSocket(m_dir.filePath(QStringLiteral("stale/native"))));
     // No autospawn of a server of our own, whoever runs the test.
@@ -161,14 +172,24 @@ TEST_F(PulseDevice, ServerThatIsNotThereFallsBackToTheNullDeviceWithANote) {
         ScopedEnv server("PULSE_SERVER", c.server);
         ScopedEnv runtimePath("PULSE_RUNTIME_PATH", c.runtimePath);
 
-        QString note;
-        ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Automatic, 44100, &note));
-        EXPECT_TRUE(engine::deviceState().isNull);
-        EXPECT_TRUE(note.contains(QStringLiteral("PulseAudio: "))) << note.toStdString();
+        // Nothing is asked at start, so nothing of libpulse is loaded (until
+        // the first case's stream loads it for the process).
+        ASSERT_TRUE(engine::initDevice(engine::DeviceChoice::Automatic, 44100));
+        if (&c == &cases[0]) {
+            EXPECT_FALSE(libpulseMapped());
+        }
+        // The first stream looks, finds nobody, plays silently and says why
+        // once; the next one does not look again.
+        const QByteArray said = stderrOf(m_dir.filePath(QStringLiteral("stderr.txt")), [] {
+            playShortTone(*engine::outputDevice());
+            playShortTone(*engine::outputDevice());
+        });
+        EXPECT_EQ(said.count("No sound server answers (PulseAudio: "), 1) << said.toStdString();
+        EXPECT_EQ(said.count("playing silently"), 1) << said.toStdString();
         engine::freeDevice();
 
-        // Asked for by name, the server's absence is an error.
-        EXPECT_FALSE(engine::initDevice(engine::DeviceChoice::Pulse, 44100, &note));
+        // Asked for by name, the server's absence is an error at once.
+        EXPECT_FALSE(engine::initDevice(engine::DeviceChoice::Pulse, 44100));
         EXPECT_FALSE(engine::deviceState().ready);
         engine::freeDevice();
     }

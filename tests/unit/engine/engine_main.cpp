@@ -11,7 +11,7 @@ class NullDeviceEnvironment final : public ::testing::Environment {
 public:
     void SetUp() override {
         quira::AudioDeviceChoice = quira::engine::DeviceChoice::Null;
-        quira::engine::initDevice(quira::engine::DeviceChoice::Null, 44100, nullptr);
+        quira::engine::initDevice(quira::engine::DeviceChoice::Null, 44100);
     }
 };
 
