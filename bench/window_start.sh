@@ -121,8 +121,8 @@ if command -v pulseaudio >/dev/null; then
     quira_stop_services
     unset PULSE_SERVER PULSE_RUNTIME_PATH
 fi
-# Without one the player probes through libpulse at start and then plays
-# silently: the probe's libraries stay mapped.
+# Without one (a headless box): the player looks for a server only when the
+# first stream opens, so the idle figure should not differ.
 export PULSE_RUNTIME_PATH=$work/no-server XDG_RUNTIME_DIR=$work/no-server
 measure "without a sound server"
 entries=$(iconv -f UTF-16 -t UTF-8 "$data/List.m3u" | grep -c '^#EXTINF' || true)
