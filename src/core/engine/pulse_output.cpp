@@ -120,10 +120,7 @@ public:
             // Only a device made before the library was tried gets here: it
             // plays silently, as the probe at init did when it could not load
             // the library, and says so once.
-            return silently(m_start == PulseStart::Unknown
-                                ? QStringLiteral("No sound server answers (%1); playing silently.").arg(loadError)
-                                : loadError + QStringLiteral("; playing silently."),
-                            rate, channels, type, error);
+            return silently(loadError + QStringLiteral("; playing silently."), rate, channels, type, error);
         }
         const std::size_t frameBytes =
             static_cast<std::size_t>(channels) * (type == SampleType::Float32 ? 4 : 2);
