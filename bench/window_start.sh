@@ -102,6 +102,7 @@ measure() {
         END { for (g in kb) printf "  %6.1f MB  %s\n", kb[g] / 1024, g }
     ' "/proc/$pid/smaps" | sort -rn > "$work/breakdown.txt"
     kill -TERM "$pid"; wait "$pid" || true; pid=
+    quira_rss=$rss  # the last run: no sound server, as the peer runs
 
     best=$(printf '%s\n' "${starts[@]}" | sort -n | head -n1)
     echo "== $label"
@@ -127,3 +128,32 @@ export PULSE_RUNTIME_PATH=$work/no-server XDG_RUNTIME_DIR=$work/no-server
 measure "without a sound server"
 entries=$(iconv -f UTF-16 -t UTF-8 "$data/List.m3u" | grep -c '^#EXTINF' || true)
 echo "entries kept: $entries"
+
+# The peer, side by side: Qmmp with its skinned window and an empty list,
+# under the same X server and without a sound server, as the last run of
+# ours, idle as long. Its first start builds a plug-in
+# cache, so the second is measured.
+if command -v qmmp >/dev/null; then
+    peer_home=$work/qmmp-home
+    mkdir -p "$peer_home/.config/qmmp"
+    printf '[General]\nUi%%2Fcurrent_plugin=skinned\n' > "$peer_home/.config/qmmp/qmmprc"
+    peer_run() {
+        HOME=$peer_home XDG_CONFIG_HOME=$peer_home/.config qmmp > "$work/qmmp.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 1 200); do
+            grep -q libskinned "/proc/$pid/maps" 2>/dev/null && break
+            sleep 0.05
+        done
+    }
+    peer_run
+    sleep 5
+    kill -TERM "$pid"; wait "$pid" || true; pid=
+    peer_run
+    sleep 12
+    c0=$(awk '{ print $14 + $15 }' "/proc/$pid/stat"); sleep 10; c1=$(awk '{ print $14 + $15 }' "/proc/$pid/stat")
+    peer_rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status")
+    kill -TERM "$pid"; wait "$pid" || true; pid=
+    echo "== Qmmp, skinned window, empty list"
+    awk -v d=$((c1 - c0)) -v t="$ticks" 'BEGIN { printf "idle CPU: %.2f %% of a core\n", 100 * d / t / 10 }'
+    awk -v k="$peer_rss" -v q="$quira_rss" 'BEGIN { printf "memory at idle: %.1f MB resident; Quira with 10,000 entries / Qmmp empty: %.2f\n", k / 1024, q / k }'
+fi
