@@ -69,6 +69,58 @@ struct ConnectivityProbe::Attempt {
 
 namespace {
 
+bool isLoopback(const QString& host) {
+    if (host.compare(u"localhost", Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    return host.startsWith(u"127.") || host == u"::1";
+}
+
+// Whether no_proxy exempts `host`: "*", or an entry that is the host or a
+// domain it lies in (".example.org" and "example.org" alike).
+bool exemptFromProxy(const QString& host, const QString& noProxy) {
+    for (QString entry : noProxy.split(u',', Qt::SkipEmptyParts)) {
+        entry = entry.trimmed();
+        if (entry == u"*") {
+            return true;
+        }
+        if (entry.startsWith(u'.')) {
+            entry.remove(0, 1);
+        }
+        if (!entry.isEmpty() && (host.compare(entry, Qt::CaseInsensitive) == 0 ||
+                                 host.endsWith(u'.' + entry, Qt::CaseInsensitive))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A plain-http page goes through the proxy the environment names
+// (http_proxy, read as curl and Qt read it), unless no_proxy exempts its
+// host; a page on this machine never does. The request then connects to the
+// proxy and names the whole address.
+void applyProxy(const QUrl& url, ProbeRequest* out) {
+    const QString host = url.host();
+    const QString setting = qEnvironmentVariable("http_proxy").trimmed();
+    if (out->https || setting.isEmpty() || isLoopback(host) ||
+        exemptFromProxy(host, qEnvironmentVariable("no_proxy"))) {
+        return;
+    }
+    // "proxy:3128" means http://proxy:3128.
+    const QUrl proxy(setting.contains(u"://") ? setting : QStringLiteral("http://") + setting);
+    if (!proxy.isValid() || proxy.host().isEmpty() || proxy.scheme().toLower() != u"http") {
+        return;  // a proxy this probe cannot speak to: go direct
+    }
+    out->target = "http://" + out->hostHeader + out->target;
+    out->host = proxy.host(QUrl::FullyEncoded).toStdString();
+    out->port = std::to_string(proxy.port(1080));
+    if (!proxy.userName().isEmpty()) {
+        const QByteArray credentials =
+            (proxy.userName(QUrl::FullyDecoded) + u':' + proxy.password(QUrl::FullyDecoded)).toUtf8();
+        out->extraHeaders = "Proxy-Authorization: Basic " + credentials.toBase64().toStdString() + "\r\n";
+    }
+}
+
 // What the worker needs of `url`, or false when it is nothing to fetch.
 bool describe(const QUrl& url, ProbeRequest* out) {
     if (!url.isValid() || url.host().isEmpty()) {
@@ -103,6 +155,7 @@ bool describe(const QUrl& url, ProbeRequest* out) {
     out->port = std::to_string(port);
     out->hostHeader = hostHeader.toStdString();
     out->target = target.toStdString();
+    applyProxy(url, out);
     return true;
 }
 

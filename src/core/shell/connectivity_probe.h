@@ -12,7 +12,8 @@
 // owner's thread: connect to finished() or call whenFinished().
 //
 // The page: QUIRA_PROBE_URL when set, else a small public page that exists
-// for exactly this purpose.
+// for exactly this purpose. Behind a proxy the desktop names (http_proxy,
+// no_proxy; https_proxy is libcurl's to read) the page is asked of the proxy.
 //
 // UI thread (the owner's thread). No exception leaves it. Destroying a
 // running probe never waits for its worker: the worker owns what it uses and

@@ -142,7 +142,8 @@ bool plainHttpGet(const ProbeRequest& request, int wakeFd, const std::atomic<boo
         return false;
     }
     const std::string get = "GET " + request.target + " HTTP/1.1\r\nHost: " + request.hostHeader +
-                            "\r\nConnection: close\r\nUser-Agent: Quira\r\n\r\n";
+                            "\r\n" + request.extraHeaders +
+                            "Connection: close\r\nUser-Agent: Quira\r\n\r\n";
     if (!sendAll(socket.fd(), get, waiter)) {
         return false;
     }

@@ -20,10 +20,12 @@ namespace quira {
 struct ProbeRequest {
     bool https = false;
     std::string url;         // the whole address, for libcurl
-    std::string host;        // for the lookup: a name or an address, IPv6 without brackets
+    std::string host;        // to connect to (the proxy when there is one): a name or an
+                             // address, IPv6 without brackets
     std::string port;        // decimal
     std::string hostHeader;  // as sent: "example.org", "[::1]:8080"
-    std::string target;      // path and query, "/" at least
+    std::string target;      // path and query, "/" at least; the whole address through a proxy
+    std::string extraHeaders;  // whole lines ("Proxy-Authorization: ...\r\n"), or empty
     std::chrono::steady_clock::time_point deadline;
 };
 

@@ -237,6 +237,66 @@ TEST(ConnectivityProbeTest, SpeaksPlainHttpToIpv4AndIpv6Hosts) {
     }
 }
 
+// Sets (or, for an empty value, unsets) a variable and puts the old one back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_was(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        value.isEmpty() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ~ScopedEnv() { m_was ? qputenv(m_name, m_old) : qunsetenv(m_name); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_was;
+    QByteArray m_old;
+};
+
+// Behind a proxy (http_proxy) a page elsewhere is asked of the proxy by its
+// whole address, with the proxy's credentials; no_proxy and pages on this
+// machine go direct.
+TEST(ConnectivityProbeTest, PlainHttpGoesThroughTheProxyTheEnvironmentNames) {
+    ensureApplication();
+    LocalServer proxy(Behaviour::Answer200);
+    LocalServer local(Behaviour::Answer200);
+    const QByteArray proxyAddress = "127.0.0.1:" + QByteArray::number(proxy.url().port());
+    const QUrl elsewhere(QStringLiteral("http://probe.invalid/check?x=1"));
+    struct Case {
+        const char* what;
+        QByteArray httpProxy;
+        QByteArray noProxy;
+        QUrl url;
+        bool online;
+        int proxied;  // requests the proxy has seen by then
+    };
+    const Case cases[] = {
+        {"through the proxy", "http://" + proxyAddress, "", elsewhere, true, 1},
+        {"a proxy named without scheme, with credentials", "user:p%40ss@" + proxyAddress, "", elsewhere,
+         true, 2},
+        {"a domain exempted by no_proxy", "http://" + proxyAddress, "localhost, .invalid", elsewhere, false,
+         2},
+        {"a page on this machine", "http://" + proxyAddress, "", local.url(), true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScopedEnv httpProxy("http_proxy", c.httpProxy);
+        const ScopedEnv noProxy("no_proxy", c.noProxy);
+        ConnectivityProbe probe;
+        probe.start(c.url, 5000);
+        ASSERT_TRUE(waitForAnswer(probe));
+        EXPECT_EQ(probe.isOnline(), c.online);
+        EXPECT_EQ(proxy.requests(), c.proxied);
+    }
+    const QByteArray request = proxy.lastRequest();
+    EXPECT_TRUE(request.startsWith("GET http://probe.invalid/check?x=1 HTTP/1.1\r\n")) << request.constData();
+    EXPECT_TRUE(request.contains("\r\nHost: probe.invalid\r\n")) << request.constData();
+    // "user:p@ss" in Base64.
+    EXPECT_TRUE(request.contains("\r\nProxy-Authorization: Basic dXNlcjpwQHNz\r\n")) << request.constData();
+    EXPECT_EQ(local.requests(), 1);
+}
+
 TEST(ConnectivityProbeTest, LateAndEarlyListenersBothGetTheAnswer) {
     ensureApplication();
     LocalServer server(Behaviour::Answer200);
