@@ -1,7 +1,6 @@
 #include "core/shell/connectivity_probe.h"
 
 #include <QTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -116,8 +115,10 @@ void applyProxy(const QUrl& url, ProbeRequest* out) {
     out->port = std::to_string(proxy.port(1080));
     if (!proxy.userName().isEmpty()) {
         const QByteArray credentials =
-            (proxy.userName(QUrl::FullyDecoded) + u':' + proxy.password(QUrl::FullyDecoded)).toUtf8();
-        out->extraHeaders = "Proxy-Authorization: Basic " + credentials.toBase64().toStdString() + "\r\n";
+            (proxy.userName(QUrl::FullyDecoded) + u':' + proxy.password(QUrl::FullyDecoded))
+                .toUtf8();
+        out->extraHeaders =
+            "Proxy-Authorization: Basic " + credentials.toBase64().toStdString() + "\r\n";
     }
 }
 

@@ -5,12 +5,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace quira {
 namespace {
@@ -273,10 +272,10 @@ TEST(ConnectivityProbeTest, PlainHttpGoesThroughTheProxyTheEnvironmentNames) {
     };
     const Case cases[] = {
         {"through the proxy", "http://" + proxyAddress, "", elsewhere, true, 1},
-        {"a proxy named without scheme, with credentials", "user:p%40ss@" + proxyAddress, "", elsewhere,
-         true, 2},
-        {"a domain exempted by no_proxy", "http://" + proxyAddress, "localhost, .invalid", elsewhere, false,
-         2},
+        {"a proxy named without scheme, with credentials", "user:p%40ss@" + proxyAddress, "",
+         elsewhere, true, 2},
+        {"a domain exempted by no_proxy", "http://" + proxyAddress, "localhost, .invalid",
+         elsewhere, false, 2},
         {"a page on this machine", "http://" + proxyAddress, "", local.url(), true, 2},
     };
     for (const Case& c : cases) {
@@ -290,10 +289,12 @@ TEST(ConnectivityProbeTest, PlainHttpGoesThroughTheProxyTheEnvironmentNames) {
         EXPECT_EQ(proxy.requests(), c.proxied);
     }
     const QByteArray request = proxy.lastRequest();
-    EXPECT_TRUE(request.startsWith("GET http://probe.invalid/check?x=1 HTTP/1.1\r\n")) << request.constData();
+    EXPECT_TRUE(request.startsWith("GET http://probe.invalid/check?x=1 HTTP/1.1\r\n"))
+        << request.constData();
     EXPECT_TRUE(request.contains("\r\nHost: probe.invalid\r\n")) << request.constData();
     // "user:p@ss" in Base64.
-    EXPECT_TRUE(request.contains("\r\nProxy-Authorization: Basic dXNlcjpwQHNz\r\n")) << request.constData();
+    EXPECT_TRUE(request.contains("\r\nProxy-Authorization: Basic dXNlcjpwQHNz\r\n"))
+        << request.constData();
     EXPECT_EQ(local.requests(), 1);
 }
 
