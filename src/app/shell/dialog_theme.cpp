@@ -128,4 +128,61 @@ void ApplyThemeLook(QWidget* widget, const QPalette& palette, const QFont& font)
     widget->setFont(font.resolve(widget->font()));
 }
 
+namespace {
+
+// Whether `selectors` (a rule's comma-separated list) names `kind` as a type:
+// at the start of a compound selector, not inside a longer class name.
+bool namesKind(QStringView selectors, QStringView kind) {
+    for (qsizetype at = selectors.indexOf(kind); at >= 0; at = selectors.indexOf(kind, at + 1)) {
+        const qsizetype end = at + kind.size();
+        const bool startsWord =
+            at == 0 || !(selectors[at - 1].isLetterOrNumber() || selectors[at - 1] == u'_' ||
+                         selectors[at - 1] == u'#' || selectors[at - 1] == u'.');
+        const bool endsWord = end == selectors.size() ||
+                              !(selectors[end].isLetterOrNumber() || selectors[end] == u'_');
+        if (startsWord && endsWord) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+QString ThemeRulesFor(const QString& sheet, const QStringList& kinds) {
+    // Comments out first: a brace or a class name in one means nothing.
+    QString text;
+    text.reserve(sheet.size());
+    for (qsizetype i = 0; i < sheet.size(); ++i) {
+        if (sheet[i] == u'/' && i + 1 < sheet.size() && sheet[i + 1] == u'*') {
+            const qsizetype close = sheet.indexOf(QStringLiteral("*/"), i + 2);
+            if (close < 0) {
+                break;
+            }
+            i = close + 1;
+            continue;
+        }
+        text += sheet[i];
+    }
+    QString out;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype open = text.indexOf(u'{', start);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'}', open);
+        if (close < 0) {
+            break;  // an unfinished rule: Qt would drop it too
+        }
+        const QStringView selectors = QStringView(text).sliced(start, open - start).trimmed();
+        for (const QString& kind : kinds) {
+            if (namesKind(selectors, kind)) {
+                out += QStringView(text).sliced(start, close + 1 - start).trimmed();
+                out += u'\n';
+                break;
+            }
+        }
+        start = close + 1;
+    }
+    return out;
+}
+
 }  // namespace quira

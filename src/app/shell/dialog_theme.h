@@ -11,10 +11,13 @@
 //   their own; a new theme replaces it on the windows that have it. Each
 //   window keeps its own parse of the sheet, so windows that are made but
 //   not shown do not take it yet.
-// - The face keeps the theme's look where the theme showed through: the
-//   tabbed panel and the search field carry the sheet themselves, and the
-//   face's labels and panels take the colours and font size the sheet would
-//   give them (ThemeLook) as a plain palette and font.
+// - The face keeps the theme's look where the theme showed through: its
+//   lists and the tabbed panel's tab bar carry the theme's rules for their
+//   own kinds of widget (ThemeRulesFor), and the face's labels, panels and
+//   pages take the colours and font size the sheet would give them
+//   (ThemeLook) as a plain palette and font. A sheet on a container would
+//   have Qt keep rule data for every widget below it, the pages' sliders
+//   and labels that draw themselves included (about a megabyte).
 //
 // UI thread only.
 
@@ -23,6 +26,7 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QWidget;
@@ -68,5 +72,11 @@ ThemeLook MeasureThemeLook(const QString& sheet);
 // Gives `widget` the look: the palette roles the sheet sets, and the font
 // attributes it sets over the widget's own font.
 void ApplyThemeLook(QWidget* widget, const QPalette& palette, const QFont& font);
+
+// The rules of `sheet` whose selectors name one of `kinds` (class names such
+// as "QListView" or "QWidget", with or without sub-controls, states and
+// descendants), in their order, comments left out. A sheet holds no nested
+// blocks, so a rule ends at its closing brace.
+QString ThemeRulesFor(const QString& sheet, const QStringList& kinds);
 
 }  // namespace quira

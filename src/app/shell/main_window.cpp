@@ -218,7 +218,7 @@ void TForm1::buildPanel() {
     m_panel->setGeometry(14, 380, kPanelWidth, 178);
     m_panel->setDocumentMode(true);
     // Seven pages share the face's width: compact tabs, no scroll arrows.
-    m_panel->tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 4px 6px; min-width: 0; }"));
+    m_panel->tabBar()->setStyleSheet(compactTabsRule());
     m_panel->tabBar()->setUsesScrollButtons(false);
     m_panel->tabBar()->setExpanding(false);
     m_panel->tabBar()->setDrawBase(false);
@@ -238,6 +238,7 @@ void TForm1::buildPanel() {
     for (int index = 0; index < kPanelPageCount; ++index) {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("sTabSheet%1").arg(index + 1));
+        page->setAutoFillBackground(true);  // in the theme's colour, over the skin's picture
         m_panel->addTab(page, QString());
     }
     QWidget* pl = m_panel->widget(static_cast<int>(PanelPage::PL));
@@ -269,6 +270,7 @@ void TForm1::buildPanel() {
     m_panel->setTabText(static_cast<int>(PanelPage::Timer), QStringLiteral("Timer"));
     m_panel->setTabText(static_cast<int>(PanelPage::HiddenSettings), QStringLiteral("Settings"));
     m_panel->setTabVisible(static_cast<int>(PanelPage::HiddenSettings), false);
+    connect(m_panel, &QTabWidget::currentChanged, this, [this] { updateListSheets(); });
     bindText(86, [this](const QString& text) { m_panel->setTabText(static_cast<int>(PanelPage::Record), text); });
     bindText(87, [this](const QString& text) { m_panel->setTabText(static_cast<int>(PanelPage::Bookmarks), text); });
     bindText(88, [this](const QString& text) { m_panel->setTabText(static_cast<int>(PanelPage::Journal), text); });

@@ -145,6 +145,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Seven pages share the face's width: compact tabs, over any theme's.
+    static QString compactTabsRule() {
+        return QStringLiteral("QTabBar::tab { padding: 4px 6px; min-width: 0; }");
+    }
+
     // Construction (main_window.cpp).
     void buildFace();
     void buildButtons();
@@ -162,6 +167,9 @@ private:
     // what the skin set (as a sheet in force would have done).
     void applyFaceThemeLook();
     void updateSearchEditSheet();
+    // Gives the theme's list rules to the lists shown and to those that have
+    // older ones; a list on a page never shown keeps none yet.
+    void updateListSheets();
     // Engine bindings (main_window_lifecycle.cpp).
     void bandChanged(int band);
     void balanceChanged(TMediaTrackBar* source);
@@ -185,6 +193,7 @@ private:
     DialogThemeRouter* m_themeRouter = nullptr;
     ThemeLook m_themeLook;
     QString m_searchSheet;  // the skin's colours of the search field
+    QString m_listRules;    // the theme's rules for the lists
     bool m_peakShow = false;
     int m_status = -1;
 

@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QTabBar>
 #include <QTabWidget>
+#include <algorithm>
+#include <iterator>
 
 #include "app/shell/main_window.h"
 #include "app/shell/skin_widgets.h"
@@ -92,24 +94,38 @@ void showBold(QLabel* label, const SkinBoldText& text) {
 }
 
 void showSliderLook(TMediaTrackBar* slider, const SkinSliderLook& look) {
-    if (look.color) slider->setColor(*look.color);
-    if (look.colorFill) slider->setColorFill(*look.colorFill);
-    if (look.colorHover) slider->setColorHover(*look.colorHover);
-    if (look.colorPicker) slider->setColorPicker(*look.colorPicker);
-    if (look.pickerOffset) slider->setPickerOffset(*look.pickerOffset);
-    if (look.pickerWidth) slider->setPickerWidth(*look.pickerWidth);
-    if (look.borderRadius) slider->setBorderRadius(*look.borderRadius);
-    if (look.borderRadius2) slider->setBorderRadius2(*look.borderRadius2);
-    if (look.penBorder1) slider->setPenBorder1(QPen(colorFromBgr(*look.penBorder1), 1));
-    if (look.penBorder2) slider->setPenBorder2(QPen(colorFromBgr(*look.penBorder2), 1));
+    if (look.color)
+        slider->setColor(*look.color);
+    if (look.colorFill)
+        slider->setColorFill(*look.colorFill);
+    if (look.colorHover)
+        slider->setColorHover(*look.colorHover);
+    if (look.colorPicker)
+        slider->setColorPicker(*look.colorPicker);
+    if (look.pickerOffset)
+        slider->setPickerOffset(*look.pickerOffset);
+    if (look.pickerWidth)
+        slider->setPickerWidth(*look.pickerWidth);
+    if (look.borderRadius)
+        slider->setBorderRadius(*look.borderRadius);
+    if (look.borderRadius2)
+        slider->setBorderRadius2(*look.borderRadius2);
+    if (look.penBorder1)
+        slider->setPenBorder1(QPen(colorFromBgr(*look.penBorder1), 1));
+    if (look.penBorder2)
+        slider->setPenBorder2(QPen(colorFromBgr(*look.penBorder2), 1));
 }
 
 QTabWidget::TabPosition tabPosition(SkinTabSide side) {
     switch (side) {
-    case SkinTabSide::Top: return QTabWidget::North;
-    case SkinTabSide::Left: return QTabWidget::West;
-    case SkinTabSide::Right: return QTabWidget::East;
-    case SkinTabSide::Down: return QTabWidget::South;
+        case SkinTabSide::Top:
+            return QTabWidget::North;
+        case SkinTabSide::Left:
+            return QTabWidget::West;
+        case SkinTabSide::Right:
+            return QTabWidget::East;
+        case SkinTabSide::Down:
+            return QTabWidget::South;
     }
     return QTabWidget::North;
 }
@@ -127,7 +143,8 @@ void TForm1::selectSkin(int index) {
 }
 
 QString TForm1::selectedSkinName() const {
-    return m_skinIndex >= 0 && m_skinIndex < m_skinNames.size() ? m_skinNames.at(m_skinIndex) : QString();
+    return m_skinIndex >= 0 && m_skinIndex < m_skinNames.size() ? m_skinNames.at(m_skinIndex)
+                                                                : QString();
 }
 
 bool TForm1::downloadskinClick() {
@@ -143,7 +160,8 @@ bool TForm1::downloadskinClick() {
     showLayout();
     showPictures();
     if (result.error) {
-        ShowEngineMessage(this, result.error->message(), QStringLiteral("Quira"), kMessageStyleWarning);
+        ShowEngineMessage(this, result.error->message(), QStringLiteral("Quira"),
+                          kMessageStyleWarning);
         emit skinApplied();
         return false;
     }
@@ -152,7 +170,8 @@ bool TForm1::downloadskinClick() {
         resize(fon.deviceIndependentSize().toSize());
     }
     // The playlist fills its page, 25 pixels shorter than the panel.
-    const bool sideTabs = m_panel->tabPosition() == QTabWidget::West || m_panel->tabPosition() == QTabWidget::East;
+    const bool sideTabs =
+        m_panel->tabPosition() == QTabWidget::West || m_panel->tabPosition() == QTabWidget::East;
     const int listWidth = m_panel->width() - (sideTabs ? m_panel->tabBar()->sizeHint().width() : 0);
     m_playlistView->setGeometry(0, 0, std::max(0, listWidth), std::max(0, m_panel->height() - 25));
     if (result.layout.spectrum.pick) {
@@ -173,16 +192,26 @@ void TForm1::showLayout() {
 
     // The buttons and the pictures placed like them.
     const std::pair<const char*, const SkinPlace*> places[] = {
-        {"Forward", &layout.forward},         {"PlayPause", &layout.playPause},
-        {"Back", &layout.back},               {"PauseBtn", &layout.pauseBtn},
-        {"StopBtn", &layout.stopBtn},         {"Replay", &layout.replay},
-        {"Random", &layout.random},           {"Menu", &layout.menu},
-        {"SearchBtn", &layout.searchBtn},     {"AddBtn", &layout.addBtn},
-        {"DelBtn", &layout.delBtn},           {"SomeBtn", &layout.someBtn},
-        {"SortBtn", &layout.sortBtn},         {"PlayListBtn", &layout.playListBtn},
-        {"MinimizeBtn", &layout.minimizeBtn}, {"FixBtn", &layout.fixBtn},
-        {"CloseBtn", &layout.closeBtn},       {"SoundOffing", &layout.soundOffing},
-        {"PLBtn", &layout.plBtn},             {"EQBtn", &layout.eqBtn},
+        {"Forward", &layout.forward},
+        {"PlayPause", &layout.playPause},
+        {"Back", &layout.back},
+        {"PauseBtn", &layout.pauseBtn},
+        {"StopBtn", &layout.stopBtn},
+        {"Replay", &layout.replay},
+        {"Random", &layout.random},
+        {"Menu", &layout.menu},
+        {"SearchBtn", &layout.searchBtn},
+        {"AddBtn", &layout.addBtn},
+        {"DelBtn", &layout.delBtn},
+        {"SomeBtn", &layout.someBtn},
+        {"SortBtn", &layout.sortBtn},
+        {"PlayListBtn", &layout.playListBtn},
+        {"MinimizeBtn", &layout.minimizeBtn},
+        {"FixBtn", &layout.fixBtn},
+        {"CloseBtn", &layout.closeBtn},
+        {"SoundOffing", &layout.soundOffing},
+        {"PLBtn", &layout.plBtn},
+        {"EQBtn", &layout.eqBtn},
         {"StatusImg", &layout.statusImg},
     };
     for (const auto& [section, place] : places) {
@@ -195,9 +224,12 @@ void TForm1::showLayout() {
 
     // The tabbed panel keeps its designed width.
     QRect panel = m_panel->geometry();
-    if (layout.panel.left) panel.moveLeft(*layout.panel.left);
-    if (layout.panel.top) panel.moveTop(*layout.panel.top);
-    if (layout.panel.height) panel.setHeight(std::max(0, *layout.panel.height));
+    if (layout.panel.left)
+        panel.moveLeft(*layout.panel.left);
+    if (layout.panel.top)
+        panel.moveTop(*layout.panel.top);
+    if (layout.panel.height)
+        panel.setHeight(std::max(0, *layout.panel.height));
     m_panel->setGeometry(panel);
     if (layout.panel.orient) {
         m_panel->setTabPosition(tabPosition(*layout.panel.orient));
@@ -213,8 +245,10 @@ void TForm1::showLayout() {
         showText(m_labels.at(QString::fromLatin1(section).toLower()), *text);
     }
     const std::pair<const char*, const SkinBoldText*> bolds[] = {
-        {"LabelTime", &layout.labelTime}, {"LabelBitrate", &layout.labelBitrate},
-        {"LabelkHz", &layout.labelkHz},   {"LabelStereo", &layout.labelStereo},
+        {"LabelTime", &layout.labelTime},
+        {"LabelBitrate", &layout.labelBitrate},
+        {"LabelkHz", &layout.labelkHz},
+        {"LabelStereo", &layout.labelStereo},
     };
     for (const auto& [section, text] : bolds) {
         showBold(m_labels.at(QString::fromLatin1(section).toLower()), *text);
@@ -229,15 +263,19 @@ void TForm1::showLayout() {
         // the skin (the name outweighs the theme's rules for line edits).
         const QColor base = m_searchEdit->palette().color(QPalette::Base);
         const QColor ink = m_searchEdit->palette().color(QPalette::Text);
-        m_searchSheet = QStringLiteral("QLineEdit#sEdit1 { background: %1; color: %2; border: none; padding: 0 4px; }")
-                            .arg(base.name(), ink.name());
+        m_searchSheet =
+            QStringLiteral(
+                "QLineEdit#sEdit1 { background: %1; color: %2; border: none; padding: 0 4px; }")
+                .arg(base.name(), ink.name());
         updateSearchEditSheet();
     }
 
     showBox(m_marque, layout.marque);
     showFont(m_marque, layout.marque.size, layout.marque.name);
-    if (layout.marque.fon) m_marque->setColor(*layout.marque.fon);
-    if (layout.marque.color) m_marque->setFontColor(*layout.marque.color);
+    if (layout.marque.fon)
+        m_marque->setColor(*layout.marque.fon);
+    if (layout.marque.color)
+        m_marque->setFontColor(*layout.marque.color);
 
     showBox(m_volume, layout.volume);
     showSliderLook(m_volume, layout.volume);
@@ -290,12 +328,32 @@ void TForm1::applyDialogTheme() {
     }
     const QString sheet = QString::fromUtf8(file.readAll());
     m_themeRouter->setSheet(sheet);
-    // The tabbed panel and the search field look as the theme says; the
-    // tab bar's own compact tabs outweigh the theme's.
-    m_panel->setStyleSheet(sheet);
     m_themeLook = MeasureThemeLook(sheet);
+    // The lists and the tab bar look as the theme says, each through the
+    // theme's rules for its own kind of widget; the pages take the theme's
+    // colours as a palette (applyFaceThemeLook).
+    m_listRules =
+        ThemeRulesFor(sheet, {QStringLiteral("QWidget"), QStringLiteral("QAbstractScrollArea"),
+                              QStringLiteral("QAbstractItemView"), QStringLiteral("QListView"),
+                              QStringLiteral("QScrollBar")});
+    updateListSheets();
+    m_panel->tabBar()->setStyleSheet(
+        ThemeRulesFor(sheet, {QStringLiteral("QWidget"), QStringLiteral("QTabBar")}) +
+        compactTabsRule());
     updateSearchEditSheet();
     m_dialogTheme = *name;
+}
+
+void TForm1::updateListSheets() {
+    // Each list keeps its own parse and rule data: one on a page never shown
+    // (bookmarks, journal) takes them when its page first shows.
+    for (QListView* view : {m_playlistView, m_bookmarksView, m_journalView}) {
+        const bool shown =
+            m_panel->currentWidget() != nullptr && m_panel->currentWidget()->isAncestorOf(view);
+        if ((shown || !view->styleSheet().isEmpty()) && view->styleSheet() != m_listRules) {
+            view->setStyleSheet(m_listRules);
+        }
+    }
 }
 
 void TForm1::updateSearchEditSheet() {
@@ -310,8 +368,10 @@ void TForm1::updateSearchEditSheet() {
     } else if (m_themeLook.valid) {
         const QPalette& theme = m_themeLook.widget;
         sheet = m_searchSheet +
-                QStringLiteral("\nQLineEdit#sEdit1 { selection-background-color: %1; selection-color: %2; }")
-                    .arg(theme.color(QPalette::Highlight).name(), theme.color(QPalette::HighlightedText).name());
+                QStringLiteral(
+                    "\nQLineEdit#sEdit1 { selection-background-color: %1; selection-color: %2; }")
+                    .arg(theme.color(QPalette::Highlight).name(),
+                         theme.color(QPalette::HighlightedText).name());
     } else {
         sheet = m_searchSheet;
     }
@@ -325,10 +385,16 @@ void TForm1::applyFaceThemeLook() {
         return;
     }
     ApplyThemeLook(this, m_themeLook.widget, m_themeLook.font);
+    // Windows take the sheet; the lists, the tab bar and the search field
+    // carry rules of their own.
+    const QWidget* ownRules[] = {m_playlistView, m_bookmarksView, m_journalView, m_panel->tabBar(),
+                                 m_searchEdit};
     for (QWidget* child : findChildren<QWidget*>()) {
-        if (child->isWindow() || child == m_panel || m_panel->isAncestorOf(child) || child == m_searchEdit ||
-            m_searchEdit->isAncestorOf(child)) {
-            continue;  // windows take the sheet; the panel and the field carry it
+        const bool carriesRules =
+            std::any_of(std::begin(ownRules), std::end(ownRules),
+                        [child](const QWidget* w) { return child == w || w->isAncestorOf(child); });
+        if (child->isWindow() || carriesRules) {
+            continue;
         }
         ApplyThemeLook(child, qobject_cast<QLabel*>(child) ? m_themeLook.label : m_themeLook.widget,
                        m_themeLook.font);

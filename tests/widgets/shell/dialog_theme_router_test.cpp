@@ -10,10 +10,12 @@
 #include <QListView>
 #include <QMenu>
 #include <QStyle>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "app/shell/dialog_theme.h"
 #include "app/shell/main_window.h"
 #include "app/shell/skin_widgets.h"
 #include "core/common/message_sink.h"
@@ -96,8 +98,15 @@ TEST(DialogThemeRouterTest, DialogsMenusAndWindowsTakeTheThemeAndTheFaceKeepsIts
         EXPECT_EQ(count->palette().color(QPalette::WindowText),
                   QColor(dark ? QStringLiteral("#7a8394") : QStringLiteral("#8f8678")));
         EXPECT_EQ(count->font().pointSizeF(), 8.0);
-        // The panel's playlist keeps the themed look.
+        // The panel's lists keep the themed look, the bookmarks' too once
+        // their page shows.
         expectTone(*form.playlistView()->viewport(), dark);
+        auto* panel = qobject_cast<QTabWidget*>(form.sectionWidget(u"Panel"));
+        ASSERT_NE(panel, nullptr);
+        const int shown = panel->currentIndex();
+        panel->setCurrentIndex(panel->indexOf(form.bookmarksView()->parentWidget()));
+        expectTone(*form.bookmarksView()->viewport(), dark);
+        panel->setCurrentIndex(shown);
         // The search field: the skin's colours ([SearchEdit] Fon=$00171310
         // or $00FFFFFF) with the theme's selection colours, through a rule of
         // its own rather than a private copy of the whole theme.
@@ -149,6 +158,28 @@ TEST(DialogThemeRouterTest, AWindowMadeButNotShownCarriesNoSheetYet) {
     const QString theme = QString::fromUtf8(
         test::readFileBytes(*dialogThemeStyleSheetPath(program, form.dialogTheme())));
     EXPECT_EQ(hidden.styleSheet(), theme);
+}
+
+// A control's share of the theme: the rules that name its kinds, whole and
+// in order; a longer class name, an object name or a comment is no match.
+TEST(DialogThemeRouterTest, RulesForAKindOfWidget) {
+    const QString sheet = QStringLiteral(
+        "/* QListView { color: red; } in a comment */\n"
+        "QWidget { color: #111; }\n"
+        "QWidgetAction { color: #222; }\n"
+        "#QListView, QLabel { color: #333; }\n"
+        "QListView::item:hover, QTreeView::item:hover { background: #444; }\n"
+        "QScrollBar:vertical { width: 10px; }\n"
+        "QMenu QScrollBar { width: 4px; }\n"
+        "QTabBar::tab { padding: 1px; }\n"
+        "QListView { unfinished: 1;");
+    const QString rules =
+        ThemeRulesFor(sheet, {QStringLiteral("QWidget"), QStringLiteral("QListView"), QStringLiteral("QScrollBar")});
+    EXPECT_EQ(rules, QStringLiteral("QWidget { color: #111; }\n"
+                                    "QListView::item:hover, QTreeView::item:hover { background: #444; }\n"
+                                    "QScrollBar:vertical { width: 10px; }\n"
+                                    "QMenu QScrollBar { width: 4px; }\n"));
+    EXPECT_TRUE(ThemeRulesFor(sheet, {QStringLiteral("QComboBox")}).isEmpty());
 }
 
 }  // namespace
