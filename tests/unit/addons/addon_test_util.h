@@ -8,9 +8,14 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "core/engine/addon_registry.h"
 #include "core/engine/decoder.h"
+#include "support/test_file_source.h"
 #include "support/test_support.h"
 
 namespace quira::test {
@@ -40,6 +45,36 @@ inline std::vector<float> decodeAll(engine::Decoder& decoder, std::int64_t* stat
     if (status)
         *status = got;
     return samples;
+}
+
+// Opens three files at once on `registry` (in a fresh process, the add-on's
+// first load of its library, under contention), then each alone: every
+// stream must decode to the same samples both ways, more than `minSamples`.
+inline void expectConcurrentFirstOpensDecodeAlike(engine::AddonRegistry& registry,
+                                                  const QString (&files)[3],
+                                                  std::size_t minSamples) {
+    std::vector<float> together[3];
+    {
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; ++i) {
+            threads.emplace_back([&, i] {
+                auto source = openTestFileSource(files[i]);
+                if (auto decoder = registry.open(source))
+                    together[i] = decodeAll(*decoder);
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        auto source = openTestFileSource(files[i]);
+        auto decoder = registry.open(source);
+        ASSERT_TRUE(decoder);
+        const auto alone = decodeAll(*decoder);
+        ASSERT_GT(alone.size(), minSamples);
+        EXPECT_EQ(together[i], alone);
+    }
 }
 
 // Power of one frequency in the first channel of a stretch of interleaved

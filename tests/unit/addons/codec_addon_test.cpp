@@ -4,7 +4,6 @@
 // clean refusal that says which library is missing.
 
 #include <QTemporaryDir>
-#include <thread>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -110,28 +109,7 @@ TEST_P(CodecAddon, FirstOpenOnSeveralThreadsAtOnceDecodesAsAlone) {
 
     // Each test runs in its own process, so this is the library's first load,
     // raced by three streams.
-    std::vector<float> together[3];
-    {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 3; ++i) {
-            threads.emplace_back([&, i] {
-                auto source = openTestFileSource(files[i]);
-                if (auto decoder = registry->open(source))
-                    together[i] = decodeAll(*decoder);
-            });
-        }
-        for (auto& thread : threads)
-            thread.join();
-    }
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        auto source = openTestFileSource(files[i]);
-        auto decoder = registry->open(source);
-        ASSERT_TRUE(decoder);
-        const auto alone = decodeAll(*decoder);
-        ASSERT_GT(alone.size(), std::size_t(GetParam().rate));
-        EXPECT_EQ(together[i], alone);
-    }
+    expectConcurrentFirstOpensDecodeAlike(*registry, files, std::size_t(GetParam().rate));
 }
 
 TEST_P(CodecAddon, RefusesCleanlyWhenItsLibraryIsMissing) {

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -155,28 +154,7 @@ TEST(FfmpegAddon, StreamsOnSeveralThreadsDecodeAsAlone) {
     ASSERT_TRUE(registry->load(programAddonPath(QStringLiteral("bassffmpeg.so"))));
 
     // All three open at once, so the backend is first loaded under contention.
-    std::vector<float> together[3];
-    {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 3; ++i) {
-            threads.emplace_back([&, i] {
-                auto source = openTestFileSource(files[i]);
-                if (auto decoder = registry->open(source))
-                    together[i] = decodeAll(*decoder);
-            });
-        }
-        for (auto& thread : threads)
-            thread.join();
-    }
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        auto source = openTestFileSource(files[i]);
-        auto decoder = registry->open(source);
-        ASSERT_TRUE(decoder);
-        const auto alone = decodeAll(*decoder);
-        ASSERT_GT(alone.size(), 40000u);
-        EXPECT_EQ(together[i], alone);
-    }
+    expectConcurrentFirstOpensDecodeAlike(*registry, files, 40000u);
 }
 
 TEST(FfmpegAddon, NeverOpensFilesOrUrlsAFileNamesInside) {
