@@ -13,34 +13,19 @@ span=${2:-20}
 runs=${3:-3}
 [ -x "$bin/quira" ] || { echo "no $bin/quira" >&2; exit 1; }
 work=$(mktemp -d /tmp/quira-cpu.XXXXXX)
-pulse_pid= xvfb_pid= quira_pid=
+quira_pid=
+. "$root/scripts/services.sh"
+export QUIRA_TEST_TMP=$work
 cleanup() {
     [ -n "$quira_pid" ] && kill "$quira_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null || true
+    quira_stop_services
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-export PULSE_RUNTIME_PATH=$work/pulse
-mkdir -p -m700 "$PULSE_RUNTIME_PATH"
-pulseaudio -n --daemonize=yes --exit-idle-time=-1 --disallow-exit --enable-memfd=no \
-    --log-target=file:"$work/pa.log" \
-    -L "module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
-    -L "module-null-sink sink_name=bench norewinds=1"
-export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
-for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pulse_pid=$(cat "$PULSE_RUNTIME_PATH/pid")
-pactl set-default-sink bench
-
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 5>&-
-export DISPLAY=":$(head -n1 "$work/display")"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled: QUIRA_AUDIO_DEVICE=pulse
+quira_start_pulse
+quira_start_xvfb
+export DBUS_SESSION_BUS_ADDRESS=disabled: QUIRA_AUDIO_DEVICE=pulse
 export QUIRA_PROBE_URL=http://127.0.0.1:1/
 
 ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:sample_rate=44100:duration=$((span + 30))" \

@@ -17,22 +17,18 @@ else
     bin="$QUIRA_ROOT/build/release/bin"
 fi
 work=$(mktemp -d)
-xvfb=
 pid=
+. "$QUIRA_ROOT/scripts/services.sh"
+export QUIRA_TEST_TMP=$work
 cleanup() {
     [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    if declare -F quira_stop_services >/dev/null; then quira_stop_services; fi
+    quira_stop_services
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-exec 5> "$work/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset > "$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 5>&-
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+quira_start_xvfb 1280x1024x24
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 export QUIRA_PROBE_URL=http://127.0.0.1:1/ QUIRA_TRACE_FIRST_PAINT=1
 
 # The data folder of a user with a long playlist. The entries' files exist
@@ -115,11 +111,9 @@ measure() {
 # A desktop has a sound server: a private PulseAudio (a null sink) stands in
 # for it. The player finds it by its socket and connects at the first play.
 if command -v pulseaudio >/dev/null; then
-    export QUIRA_TEST_TMP=$work
-    . "$QUIRA_ROOT/scripts/services.sh"
     quira_start_pulse
     measure "with a sound server (a desktop)"
-    quira_stop_services
+    kill "$(cat "$PULSE_RUNTIME_PATH/pid")"
     unset PULSE_SERVER PULSE_RUNTIME_PATH
 fi
 # Without one (a headless box): the player looks for a server only when the

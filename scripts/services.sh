@@ -27,6 +27,26 @@ quira_start_pulse() {
     export QUIRA_TEST_PULSE=1
 }
 
+# An X server of our own at SIZE (default 1024x768x24): Xvfb picks a free
+# display number and tells it on a pipe. Exports DISPLAY for Qt's xcb
+# platform. Returns 1, with Xvfb's log on stderr, when no display comes up.
+quira_start_xvfb() {
+    local size=${1:-1024x768x24} file="$QUIRA_TEST_TMP/xvfb.display" i
+    Xvfb -displayfd 5 -screen 0 "$size" -nolisten tcp -noreset \
+        5> "$file" > "$QUIRA_TEST_TMP/xvfb.log" 2>&1 &
+    local pid=$!
+    for i in $(seq 1 100); do [ -s "$file" ] && break; sleep 0.1; done
+    if ! [ -s "$file" ]; then
+        echo "Xvfb did not start:" >&2
+        cat "$QUIRA_TEST_TMP/xvfb.log" >&2 || true
+        kill "$pid" 2>/dev/null || true
+        return 1
+    fi
+    QUIRA_SERVICE_PIDS+=("$pid")
+    export DISPLAY=":$(head -n1 "$file")" QT_QPA_PLATFORM=xcb
+    unset WAYLAND_DISPLAY
+}
+
 # A private session bus.
 quira_start_dbus() {
     local out

@@ -6,26 +6,19 @@
 set -euo pipefail
 BIN=$1
 WORK=$(mktemp -d)
-XVFB_PID=
+. "$(dirname "$0")/../../scripts/services.sh"
+export QUIRA_TEST_TMP=$WORK
 QUIRA_PID=
 cleanup() {
     [ -n "$QUIRA_PID" ] && kill "$QUIRA_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    quira_stop_services
     rm -rf "$WORK"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; [ -f "$WORK/out.txt" ] && cat "$WORK/out.txt" >&2; exit 1; }
 
-# A display of our own: Xvfb picks a free number and tells it on a pipe.
-exec 5> "$WORK/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset > "$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-exec 5>&-
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+quira_start_xvfb || fail "Xvfb did not start"
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 export QUIRA_DATA_DIR=$WORK/Quira QUIRA_PROBE_URL=http://127.0.0.1:1/
 
 "$BIN/quira" > "$WORK/out.txt" 2>&1 &

@@ -8,13 +8,14 @@
 set -euo pipefail
 BIN=$1
 WORK=$(mktemp -d)
-XVFB_PID=
+. "$(dirname "$0")/../../scripts/services.sh"
+export QUIRA_TEST_TMP=$WORK
 QUIRA_PID=
 XCLIP_PID=
 cleanup() {
     [ -n "$QUIRA_PID" ] && kill "$QUIRA_PID" 2>/dev/null || true
     [ -n "$XCLIP_PID" ] && kill "$XCLIP_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    quira_stop_services
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -22,15 +23,8 @@ fail() { echo "FAIL: $*" >&2; [ -f "$WORK/out.txt" ] && cat "$WORK/out.txt" >&2;
 # Waits up to five seconds for a command to succeed.
 waitfor() { for _ in $(seq 1 50); do "$@" && return 0; sleep 0.1; done; return 1; }
 
-exec 5> "$WORK/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset > "$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-exec 5>&-
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+quira_start_xvfb || fail "Xvfb did not start"
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 export HOME=$WORK/home XDG_DATA_HOME=$WORK/home/.local/share XDG_CONFIG_HOME=$WORK/home/.config
 export QUIRA_DATA_DIR=$WORK/Quira QUIRA_PROBE_URL=http://127.0.0.1:1/
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$QUIRA_DATA_DIR"

@@ -13,14 +13,15 @@ if [ -z "${PULSE_SERVER:-}" ] || ! pactl info >/dev/null 2>&1; then
     exit 0
 fi
 WORK=$(mktemp -d)
-XVFB_PID=
+. "$(dirname "$0")/../../scripts/services.sh"
+export QUIRA_TEST_TMP=$WORK
 QUIRA_PID=
 PAREC_PID=
 MODULE=
 cleanup() {
     [ -n "$QUIRA_PID" ] && kill "$QUIRA_PID" 2>/dev/null || true
     [ -n "$PAREC_PID" ] && kill "$PAREC_PID" 2>/dev/null || true
-    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+    quira_stop_services
     [ -n "$MODULE" ] && pactl unload-module "$MODULE" 2>/dev/null || true
     rm -rf "$WORK"
 }
@@ -48,15 +49,8 @@ done
 cp "$BIN/templates/settings.ini" "$DATA/settings.ini"
 printf 'PL=0\r\nShowBar=1\r\nOllTimeShowBar=0\r\n' >> "$DATA/settings.ini"
 
-exec 5> "$WORK/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset > "$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do [ -s "$WORK/display" ] && break; sleep 0.1; done
-exec 5>&-
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n1 "$WORK/display")"
-unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+quira_start_xvfb || fail "Xvfb did not start"
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 export QUIRA_DATA_DIR=$DATA QUIRA_PROBE_URL=http://127.0.0.1:1/ QUIRA_AUDIO_DEVICE=pulse
 export QUIRA_TRACE_NOW_PLAYING=1
 
