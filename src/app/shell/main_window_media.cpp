@@ -400,10 +400,7 @@ void MainWindowMedia::connectAdder() {
 }
 
 void MainWindowMedia::N13Click() {
-    std::optional<Transport::CommandScope> scope;
-    if (m_transport) {
-        scope.emplace(*m_transport);
-    }
+    const auto scope = Transport::CommandScope::of(m_transport);
     const QStringList names =
         dialogs.openFiles ? dialogs.openFiles(QtNameFilters(OpenDialogFilter)) : QStringList();
     if (names.isEmpty()) {
@@ -417,10 +414,7 @@ void MainWindowMedia::N13Click() {
 }
 
 void MainWindowMedia::N25Click() {
-    std::optional<Transport::CommandScope> scope;
-    if (m_transport) {
-        scope.emplace(*m_transport);
-    }
+    const auto scope = Transport::CommandScope::of(m_transport);
     const QString folder = dialogs.folder ? dialogs.folder(m_form.texts().text(216)) : QString();
     if (!folder.isEmpty()) {
         addFolder(folder);
@@ -436,10 +430,7 @@ int MainWindowMedia::addFolder(const QString& folder, bool selectFirst) {
 }
 
 void MainWindowMedia::N14Click() {
-    std::optional<Transport::CommandScope> scope;
-    if (m_transport) {
-        scope.emplace(*m_transport);
-    }
+    const auto scope = Transport::CommandScope::of(m_transport);
     const std::optional<QString> answer =
         dialogs.station ? dialogs.station(m_form.texts().text(212)) : std::nullopt;
     if (answer && !answer->trimmed().isEmpty()) {
@@ -452,10 +443,7 @@ void MainWindowMedia::pasteFiles() {
 }
 
 void MainWindowMedia::openPlaylist() {
-    std::optional<Transport::CommandScope> scope;
-    if (m_transport) {
-        scope.emplace(*m_transport);
-    }
+    const auto scope = Transport::CommandScope::of(m_transport);
     const QString name = dialogs.openPlaylist ? dialogs.openPlaylist() : QString();
     if (name.isEmpty()) {
         return;

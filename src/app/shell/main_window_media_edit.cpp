@@ -33,10 +33,7 @@ bool isLocalFile(const QString& path) {
 
 RecycleFile MainWindowMedia::recycler() {
     return [this](const QString& path) {
-        std::optional<Transport::CommandScope> scope;
-        if (m_transport) {
-            scope.emplace(*m_transport);
-        }
+        const auto scope = Transport::CommandScope::of(m_transport);
         return WinExplorer::DeleteToRecycle(path, dialogs.confirmTrash);
     };
 }
@@ -88,10 +85,7 @@ void MainWindowMedia::copySelectedTitle() {
 }
 
 void MainWindowMedia::clearPlaylist(bool ask) {
-    std::optional<Transport::CommandScope> scope;
-    if (m_transport) {
-        scope.emplace(*m_transport);
-    }
+    const auto scope = Transport::CommandScope::of(m_transport);
     std::function<bool()> confirm;
     if (ask) {
         const QString question = m_form.texts().text(213);
@@ -114,10 +108,7 @@ void MainWindowMedia::removeMissingFiles() {
 }
 
 void MainWindowMedia::savePlaylist() {
-    std::optional<Transport::CommandScope> scope;
-    if (m_transport) {
-        scope.emplace(*m_transport);
-    }
+    const auto scope = Transport::CommandScope::of(m_transport);
     const QString typed = dialogs.savePlaylist ? dialogs.savePlaylist() : QString();
     if (typed.isEmpty()) {
         return;

@@ -111,14 +111,8 @@ MainWindowTransport::MainWindowTransport(TForm1& form, TBassDeckFX& deck, TM3ULi
     connect(&m_form, &TForm1::textsApplied, this, [this] {
         // The buttons' hints went back to their plain texts: they are the
         // old texts the refresh keeps at the list's ends.
-        NowPlaying& np = m_p->nowPlaying;
-        if (TSkinButton* previous = m_form.button(SkinPictureId::Forward)) {
-            np.previousHint = previous->toolTip();
-        }
-        if (TSkinButton* next = m_form.button(SkinPictureId::Back)) {
-            np.nextHint = next->toolTip();
-        }
-        np.applyTexts();
+        takeButtonHints();
+        m_p->nowPlaying.applyTexts();
     });
 
     m_timer1 = new QTimer(this);
@@ -413,15 +407,20 @@ void MainWindowTransport::postTimer() {
     }
 }
 
-void MainWindowTransport::BassTitle() {
+void MainWindowTransport::takeButtonHints() {
     NowPlaying& np = m_p->nowPlaying;
-    // At the list's ends a hint keeps whatever the button shows now.
     if (TSkinButton* previous = m_form.button(SkinPictureId::Forward)) {
         np.previousHint = previous->toolTip();
     }
     if (TSkinButton* next = m_form.button(SkinPictureId::Back)) {
         np.nextHint = next->toolTip();
     }
+}
+
+void MainWindowTransport::BassTitle() {
+    NowPlaying& np = m_p->nowPlaying;
+    // At the list's ends a hint keeps whatever the button shows now.
+    takeButtonHints();
     np.BassTitle();
     m_p->transport.setCurrentEntryIndex(np.currentEntryIndex);
     if (m_trace) {

@@ -82,6 +82,9 @@ private:
     void Timer1Timer();
     void postTimer();
     void BassTitle();
+    // The previous/next buttons' hints as they read now, for the refresh to
+    // keep at the list's ends.
+    void takeButtonHints();
     void showNowPlaying();
     void journalChanged();
     void showStatus(int status);

@@ -21,6 +21,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,13 @@ public:
         ~CommandScope();
         CommandScope(const CommandScope&) = delete;
         CommandScope& operator=(const CommandScope&) = delete;
+        // A scope on `transport`, or none when there is no transport.
+        static std::optional<CommandScope> of(Transport* transport) {
+            if (transport == nullptr) {
+                return std::nullopt;
+            }
+            return std::optional<CommandScope>(std::in_place, *transport);
+        }
 
     private:
         Transport& m_t;
